@@ -1,0 +1,148 @@
+#include "KeyValueEditor.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace Quorvel::UI {
+
+namespace {
+
+// A row's boxes are the first two items of its layout, key then value.
+QLineEdit* RowBox(QWidget* row, int position)
+{
+    return static_cast<QLineEdit*>(row->layout()->itemAt(position)->widget());
+}
+
+bool IsBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+} // namespace
+
+KeyValueEditor::KeyValueEditor(QWidget* parent)
+    : QWidget(parent)
+{
+    // Rows, top to bottom in the order they were added.
+    auto* rowsHost = new QWidget;
+    _rowsPanel = new QVBoxLayout(rowsHost);
+    _rowsPanel->setContentsMargins(0, 0, 0, 0);
+    _rowsPanel->setSpacing(5);
+
+    // The add button stays as wide as its caption.
+    auto* addButton = new QPushButton(u"+ Add Row"_s);
+    addButton->setObjectName(u"AddRowButton"_s);
+    connect(addButton, &QPushButton::clicked, this, [this] { AddRow(QString(), QString()); });
+
+    // Scrolls vertically only; the scroll bar shows when the rows outgrow the space.
+    auto* content = new QWidget;
+    auto* scrollArea = new QScrollArea;
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(5);
+    contentLayout->addWidget(rowsHost);
+    contentLayout->addWidget(addButton, 0, Qt::AlignLeft);
+    contentLayout->addStretch(1);
+    scrollArea->setWidget(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea);
+
+    AddRow(QString(), QString());
+}
+
+void KeyValueEditor::AddRow(const QString& key, const QString& value)
+{
+    auto* row = new QWidget;
+    row->setObjectName(u"KeyValueRow"_s);
+
+    // Qt's line edits cut text at 32767 characters by default; a long header
+    // value must come back exactly as it went in.
+    auto* keyBox = new QLineEdit;
+    keyBox->setObjectName(u"KeyInput"_s);
+    keyBox->setMaxLength(std::numeric_limits<int>::max());
+    keyBox->setText(key);
+    keyBox->setPlaceholderText(u"Key"_s);
+    keyBox->setFixedWidth(200);
+
+    auto* valueBox = new QLineEdit;
+    valueBox->setObjectName(u"ValueInput"_s);
+    valueBox->setMaxLength(std::numeric_limits<int>::max());
+    valueBox->setText(value);
+    valueBox->setPlaceholderText(u"Value"_s);
+    valueBox->setMinimumWidth(200);
+
+    auto* removeButton = new QPushButton(u"×"_s);
+    removeButton->setObjectName(u"RemoveRowButton"_s);
+    QPalette palette = removeButton->palette();
+    palette.setColor(QPalette::ButtonText, QColor(0xFF, 0x00, 0x00));
+    removeButton->setPalette(palette);
+    // The button sits inside the row it deletes, so the row goes out of the
+    // layout at once and is destroyed once the click has been handled.
+    connect(removeButton, &QPushButton::clicked, row, [this, row] {
+        _rowsPanel->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    });
+
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(5);
+    rowLayout->addWidget(keyBox);
+    rowLayout->addWidget(valueBox, 1);
+    rowLayout->addWidget(removeButton);
+
+    _rowsPanel->addWidget(row);
+}
+
+Core::OrderedMap<QString, QString> KeyValueEditor::GetData() const
+{
+    Core::OrderedMap<QString, QString> data;
+    for (int i = 0; i < _rowsPanel->count(); ++i) {
+        QWidget* row = _rowsPanel->itemAt(i)->widget();
+        const QString key = RowBox(row, 0)->text();
+        if (IsBlank(key))
+            continue;
+        data.Set(key, RowBox(row, 1)->text());
+    }
+    return data;
+}
+
+void KeyValueEditor::SetData(const Core::OrderedMap<QString, QString>& data)
+{
+    RemoveAllRows();
+    for (const auto& [key, value] : data)
+        AddRow(key, value);
+    AddRow(QString(), QString());
+}
+
+void KeyValueEditor::Clear()
+{
+    RemoveAllRows();
+    AddRow(QString(), QString());
+}
+
+void KeyValueEditor::RemoveAllRows()
+{
+    while (QLayoutItem* item = _rowsPanel->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace Quorvel::UI

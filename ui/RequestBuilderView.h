@@ -1,0 +1,79 @@
+#pragma once
+
+#include "HttpRequestModel.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace Quorvel::UI {
+
+class KeyValueEditor;
+
+// Where the user composes one request: environment, method, URL, headers and,
+// for POST, PUT and PATCH, the body with its content type. It builds requests
+// and raises OnSendRequested / OnCancelRequested; it never sends anything itself.
+class RequestBuilderView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RequestBuilderView(QWidget* parent = nullptr);
+
+    // Empties URL, headers and body and selects GET; the content type and the
+    // environment choice keep their selections.
+    void Clear();
+
+    // Loading disables the inputs and turns the send button into a cancel button.
+    void SetLoading(bool loading);
+
+    // Builds the request from the inputs and raises OnSendRequested with it.
+    void TriggerSend();
+
+    // Fills the inputs from request. Throws std::runtime_error for a method or
+    // content type outside the fixed lists; an unknown content type leaves the
+    // method, URL and body already applied.
+    void LoadRequest(const Core::HttpRequestModel& request);
+
+    Core::HttpRequestModel GetCurrentRequest() const;
+
+    // The environment choice shows exactly when names is not empty, with the first selected.
+    void SetEnvironments(const QStringList& names);
+
+    // Shows the Body tab exactly while POST, PUT or PATCH is selected.
+    void UpdateBodyTabVisibility();
+
+    // Focuses the environment choice and opens its list; nothing when it is hidden.
+    void FocusEnvironment();
+
+    QLineEdit* UrlInput;
+    QComboBox* EnvironmentSelector;
+
+signals:
+    void OnSendRequested(const Quorvel::Core::HttpRequestModel& request);
+    void OnCancelRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyButtonState();
+
+    QComboBox* _methodCombo;
+    QPushButton* _sendButton;
+    QTabWidget* _tabs;
+    QWidget* _bodyTab;
+    KeyValueEditor* _headersEditor;
+    QPlainTextEdit* _bodyEditor;
+    QComboBox* _contentTypeCombo;
+
+    bool _loading = false;
+    // The body stays absent from built requests until the editor is first given text.
+    bool _bodyTextGiven = false;
+};
+
+} // namespace Quorvel::UI
