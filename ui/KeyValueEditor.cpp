@@ -52,7 +52,7 @@ KeyValueEditor::KeyValueEditor(QWidget* parent)
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setContentsMargins(5, 5, 5, 5);
     contentLayout->setSpacing(5);
     contentLayout->addWidget(rowsHost);
     contentLayout->addWidget(addButton, 0, Qt::AlignLeft);
@@ -92,6 +92,8 @@ void KeyValueEditor::AddRow(const QString& key, const QString& value)
     QPalette palette = removeButton->palette();
     palette.setColor(QPalette::ButtonText, QColor(0xFF, 0x00, 0x00));
     removeButton->setPalette(palette);
+    // Square, rather than the wide minimum that the style gives captioned buttons.
+    removeButton->setFixedWidth(removeButton->sizeHint().height());
     // The button sits inside the row it deletes, so the row goes out of the
     // layout at once and is destroyed once the click has been handled.
     connect(removeButton, &QPushButton::clicked, row, [this, row] {

@@ -73,6 +73,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     monospace.setStyleHint(QFont::Monospace);
     monospace.setFixedPitch(true);
     _bodyEditor->setFont(monospace);
+    _bodyEditor->setTabStopDistance(4 * _bodyEditor->fontMetrics().horizontalAdvance(u' '));
     _bodyEditor->setPlaceholderText(u"{ \"key\": \"value\" }"_s);
     connect(_bodyEditor, &QPlainTextEdit::textChanged, this, [this] { _bodyTextGiven = true; });
 
@@ -124,6 +125,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     typeRow->addStretch(1);
 
     auto* bodyLayout = new QGridLayout(_bodyTab);
+    bodyLayout->setContentsMargins(5, 5, 5, 5);
     bodyLayout->addLayout(typeRow, 0, 0);
     bodyLayout->addWidget(_bodyEditor, 1, 0);
     bodyLayout->setRowStretch(2, 1);
