@@ -7,7 +7,7 @@ QUORVEL_PACKAGES=(
     libcurl4-openssl-dev ca-certificates libssl-dev
     rapidjson-dev
     libgtest-dev libbenchmark-dev libpcre2-dev
-    fonts-inter fonts-dejavu-core
+    fonts-inter fonts-dejavu-core fonts-noto-color-emoji
 )
 
 quorvel_install_packages() {
