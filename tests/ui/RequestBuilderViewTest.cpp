@@ -139,8 +139,8 @@ protected:
 
 TEST_F(RequestBuilderViewTest, NewBuilderStartsIdleWithGetAndNoBody)
 {
+    // Method GET, empty URL, absent body, application/json, no headers.
     ExpectSameRequest(builder->GetCurrentRequest(), HttpRequestModel());
-    EXPECT_FALSE(builder->GetCurrentRequest().Body.has_value());
 
     EXPECT_EQ(TabTitles(), QStringList{u"Headers"_s});
     EXPECT_EQ(HeaderRowCount(), 1);
