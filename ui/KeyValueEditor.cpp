@@ -89,8 +89,10 @@ void KeyValueEditor::AddRow(const QString& key, const QString& value)
 
     auto* removeButton = new QPushButton(u"×"_s);
     removeButton->setObjectName(u"RemoveRowButton"_s);
+    // Red while enabled; a disabled editor greys it like any other button.
     QPalette palette = removeButton->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0xFF, 0x00, 0x00));
+    palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(0xFF, 0x00, 0x00));
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0xFF, 0x00, 0x00));
     removeButton->setPalette(palette);
     // Square, rather than the wide minimum that the style gives captioned buttons.
     removeButton->setFixedWidth(removeButton->sizeHint().height());
