@@ -667,3 +667,14 @@ TEST_F(FileExplorerViewTest, AVanishedFolderCannotBeListed)
     NewFile(u"b"_s);
     EXPECT_EQ(_input->text(), u"Error"_s);
 }
+
+TEST_F(FileExplorerViewTest, AWindowClosedWithThePickerOpenEndsQuietly)
+{
+    _view->TriggerOpenFolder();
+    ASSERT_TRUE(OpenPicker());
+    QSignalSpy selected(_view, &FileExplorerView::OnFolderSelected);
+    _window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenPicker(), nullptr);
+    EXPECT_EQ(selected.count(), 0);
+}
