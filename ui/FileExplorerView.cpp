@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -108,8 +109,7 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     auto* emptyLayout = new QVBoxLayout(_emptyState);
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch(1);
-    for (QWidget* child : {static_cast<QWidget*>(folderIcon), static_cast<QWidget*>(noFolderText),
-                           static_cast<QWidget*>(hintText), static_cast<QWidget*>(openFolderButton)})
+    for (QWidget* child : std::initializer_list<QWidget*>{folderIcon, noFolderText, hintText, openFolderButton})
         emptyLayout->addWidget(child, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
 

@@ -2,7 +2,6 @@
 
 #include "HttpFileParser.h"
 #include "MessageBox.h"
-#include "TextFile.h"
 
 #include "../support/QtPrinters.h"
 
@@ -29,7 +28,6 @@
 
 using namespace Qt::StringLiterals;
 using Quorvel::Core::HttpFileParser;
-using Quorvel::Core::TextFile;
 using Quorvel::UI::FileExplorerView;
 using Tesslark::UI::MessageBox;
 
