@@ -1,0 +1,678 @@
+#include "FileExplorerView.h"
+
+#include "HttpFileParser.h"
+#include "MessageBox.h"
+
+#include "../support/QtPrinters.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using Quorvel::Core::HttpFileParser;
+using Quorvel::UI::FileExplorerView;
+using Tesslark::UI::MessageBox;
+
+namespace {
+
+// Stands in for the main window: records the key presses that reach it,
+// leaving out the modifier keys pressed on their own.
+class KeyCatcher : public QWidget {
+public:
+    QList<QKeyCombination> Keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Meta && key != Qt::Key_Alt)
+            Keys.append(event->keyCombination());
+    }
+};
+
+class FileExplorerViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_workspace.isValid());
+        _folder = _workspace.filePath(u"api"_s);
+        ASSERT_TRUE(QDir().mkpath(_folder));
+
+        _window = std::make_unique<QMainWindow>();
+        _catcher = new KeyCatcher();
+        _view = new FileExplorerView(_catcher);
+        auto* layout = new QVBoxLayout(_catcher);
+        layout->addWidget(_view);
+        _window->setCentralWidget(_catcher);
+        _window->resize(250, 500);
+        _window->show();
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+
+        _input = _view->findChild<QLineEdit*>(u"newFileInput"_s);
+        ASSERT_TRUE(_input);
+    }
+
+    QString PathOf(const QString& name) const { return _folder + u'/' + name; }
+
+    void WriteFile(const QString& name, const QByteArray& bytes = "GET https://a\n")
+    {
+        QFile file(PathOf(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray ReadBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    QPushButton* ViewButton(const QString& name) const
+    {
+        return _view->findChild<QPushButton*>(name);
+    }
+
+    // The picker as the user sees it, or null when none is open.
+    static QFileDialog* OpenPicker()
+    {
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    }
+
+    // Opens the picker and chooses folder in it: the path pasted into its
+    // name box, then its accept button clicked.
+    void ChooseFolder(const QString& folder)
+    {
+        _view->TriggerOpenFolder();
+        QFileDialog* picker = OpenPicker();
+        ASSERT_TRUE(picker);
+        auto* nameEdit = picker->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_TRUE(nameEdit);
+        nameEdit->setText(folder);
+        auto* buttons = picker->findChild<QDialogButtonBox*>(u"buttonBox"_s);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        QTRY_COMPARE(OpenPicker(), nullptr);
+    }
+
+    // The file buttons in list order.
+    QList<QPushButton*> FileButtons() const
+    {
+        QList<QPushButton*> buttons;
+        QLayout* list = _view->findChild<QWidget*>(u"fileList"_s)->layout();
+        for (int i = 0; i < list->count(); ++i)
+            buttons.append(qobject_cast<QPushButton*>(list->itemAt(i)->widget()));
+        return buttons;
+    }
+
+    QStringList ListedNames() const
+    {
+        QStringList names;
+        for (QPushButton* button : FileButtons())
+            names.append(button->text());
+        names.sort();
+        return names;
+    }
+
+    QPushButton* FileButton(const QString& name) const
+    {
+        for (QPushButton* button : FileButtons())
+            if (button->text() == name)
+                return button;
+        return nullptr;
+    }
+
+    // The colour the list paints behind a file's name.
+    QColor Background(QPushButton* button) const
+    {
+        // Lets a rebuilt list be laid out first, as the event loop would.
+        QCoreApplication::processEvents();
+        return _view->grab().toImage().pixelColor(button->mapTo(_view, QPoint(1, 1)));
+    }
+
+    void Commit(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        _input->selectAll();
+        QTest::keyClicks(_input, name);
+        QTest::keyClick(_input, Qt::Key_Return, modifiers);
+    }
+
+    void NewFile(const QString& name)
+    {
+        QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+        ASSERT_TRUE(_input->isVisible());
+        ASSERT_TRUE(_input->hasFocus());
+        ASSERT_EQ(_input->text(), QString());
+        Commit(name);
+    }
+
+    static MessageBox* OpenBox() { return qobject_cast<MessageBox*>(QApplication::activeModalWidget()); }
+
+    QTemporaryDir _workspace;
+    QString _folder;
+    std::unique_ptr<QMainWindow> _window;
+    KeyCatcher* _catcher = nullptr;
+    FileExplorerView* _view = nullptr;
+    QLineEdit* _input = nullptr;
+};
+
+const QColor Selected(0xFF, 0x45, 0x00);
+const QColor Surface(0x1E, 0x1E, 0x1E);
+
+} // namespace
+
+TEST_F(FileExplorerViewTest, CancellingThePickerChangesNothing)
+{
+    QSignalSpy selected(_view, &FileExplorerView::OnFolderSelected);
+    EXPECT_TRUE(_view->findChild<QWidget*>(u"emptyState"_s)->isVisible());
+    EXPECT_FALSE(_view->findChild<QWidget*>(u"mainView"_s)->isVisible());
+
+    QTest::mouseClick(ViewButton(u"openFolderButton"_s), Qt::LeftButton);
+    QFileDialog* picker = OpenPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->windowTitle(), u"Select Workspace Folder"_s);
+    EXPECT_EQ(picker->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(picker->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(picker->windowModality(), Qt::WindowModal);
+
+    auto* buttons = picker->findChild<QDialogButtonBox*>(u"buttonBox"_s);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTRY_COMPARE(OpenPicker(), nullptr);
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_TRUE(_view->findChild<QWidget*>(u"emptyState"_s)->isVisible());
+    EXPECT_FALSE(_view->findChild<QWidget*>(u"mainView"_s)->isVisible());
+}
+
+TEST_F(FileExplorerViewTest, ChoosingAFolderShowsItsNameAndItsRequestFiles)
+{
+    WriteFile(u"login.http"_s);
+    WriteFile(u".hidden.http"_s);
+    WriteFile(u"UPPER.HTTP"_s);
+    WriteFile(u"notes.txt"_s);
+    WriteFile(u"login.http.bak"_s);
+    ASSERT_TRUE(QDir(_folder).mkpath(u"sub"_s));
+    ASSERT_TRUE(QDir(_folder).mkpath(u"folder.http"_s));
+    WriteFile(u"sub/deep.http"_s);
+    _view->SelectedFilePath = u"/elsewhere/x.http"_s;
+
+    QSignalSpy selected(_view, &FileExplorerView::OnFolderSelected);
+    QSignalSpy closed(_view, &FileExplorerView::OnFolderClosed);
+    ChooseFolder(_folder);
+
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().toString(), _folder);
+    EXPECT_EQ(_view->findChild<QLabel*>(u"folderNameText"_s)->text(), u"API"_s);
+    EXPECT_FALSE(_view->findChild<QWidget*>(u"emptyState"_s)->isVisible());
+    EXPECT_TRUE(_view->findChild<QWidget*>(u"mainView"_s)->isVisible());
+    EXPECT_EQ(ListedNames(), QStringList({u".hidden.http"_s, u"login.http"_s}));
+    EXPECT_EQ(_view->SelectedFilePath, u"/elsewhere/x.http"_s);
+
+    // Another folder replaces this one without closing it first.
+    const QString other = _workspace.filePath(u"wörk"_s);
+    ASSERT_TRUE(QDir().mkpath(other));
+    ChooseFolder(other);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(_view->findChild<QLabel*>(u"folderNameText"_s)->text(), u"WÖRK"_s);
+    EXPECT_TRUE(FileButtons().isEmpty());
+}
+
+struct CreateCase {
+    QString typed;
+    QString created;
+    bool listed;
+};
+
+TEST_F(FileExplorerViewTest, CreatesANewRequestFileFromTheTypedName)
+{
+    ASSERT_TRUE(QDir(_folder).mkpath(u"sub"_s));
+    ChooseFolder(_folder);
+    const CreateCase cases[] = {
+        {u"login"_s, u"login.http"_s, true},
+        {u"  signup.http "_s, u"signup.http"_s, true},
+        {u"Login.HTTP"_s, u"Login.HTTP.http"_s, true},
+        {u".http"_s, u".http"_s, true},
+        {u"sub/nested"_s, u"sub/nested.http"_s, false},
+    };
+    for (const CreateCase& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QString target = PathOf(c.created);
+        QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+        QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+        // The main window loads the file while the name box is still up.
+        bool boxShownDuringEvent = false;
+        bool listedDuringEvent = true;
+        QMetaObject::Connection probe = QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [&] {
+            boxShownDuringEvent = _input->isVisible();
+            listedDuringEvent = FileButton(QFileInfo(target).fileName()) != nullptr;
+        });
+
+        NewFile(c.typed);
+        QObject::disconnect(probe);
+
+        ASSERT_EQ(fileSelected.count(), 1);
+        EXPECT_EQ(fileSelected.first().first().toString(), target);
+        EXPECT_EQ(renamed.count(), 0);
+        EXPECT_EQ(ReadBytes(target), HttpFileParser::NewFileTemplate(c.created).toUtf8());
+        EXPECT_TRUE(boxShownDuringEvent);
+        EXPECT_FALSE(listedDuringEvent);
+        EXPECT_FALSE(_input->isVisible());
+        EXPECT_EQ(FileButton(QFileInfo(target).fileName()) != nullptr, c.listed);
+    }
+}
+
+TEST_F(FileExplorerViewTest, ABlankNameOnlyHidesTheBox)
+{
+    ChooseFolder(_folder);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    NewFile(u"   "_s);
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_EQ(fileSelected.count(), 0);
+    EXPECT_TRUE(QDir(_folder).isEmpty());
+}
+
+TEST_F(FileExplorerViewTest, ANameThatCannotBeWrittenShowsError)
+{
+    ChooseFolder(_folder);
+    const QString outside = _workspace.filePath(u"outside"_s);
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString names[] = {
+        u"missing/x"_s,
+        u"../outside/x"_s,
+        u"sub/../../outside/y"_s,
+        outside + u"/z"_s,
+        u"/"_s,
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+        NewFile(name);
+        EXPECT_TRUE(_input->isVisible());
+        EXPECT_EQ(_input->text(), u"Error"_s);
+        EXPECT_EQ(fileSelected.count(), 0);
+        EXPECT_EQ(OpenBox(), nullptr);
+    }
+    EXPECT_TRUE(QDir(_folder).isEmpty());
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST_F(FileExplorerViewTest, ANameClashShowsTheBoxAndWritesNothing)
+{
+    WriteFile(u"login.http"_s, "keep me");
+    WriteFile(u"other.http"_s, "other");
+    ChooseFolder(_folder);
+    const QString clashText =
+        u"The file 'login.http' already exists and cannot be created. Please choose another filename."_s;
+
+    struct Mode {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Mode modes[] = {
+        {"create", [&] { QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton); }},
+        {"rename", [&] { _view->StartRename(PathOf(u"other.http"_s)); }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+        QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+        mode.start();
+        Commit(u"login"_s);
+
+        MessageBox* box = OpenBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->parentWidget(), _window.get());
+        EXPECT_EQ(box->findChild<QLabel*>(u"messageBoxTitle"_s)->text(), u"Error"_s);
+        EXPECT_EQ(box->findChild<QLabel*>(u"messageBoxText"_s)->text(), clashText);
+        QTest::mouseClick(box->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(OpenBox(), nullptr);
+
+        EXPECT_EQ(ReadBytes(PathOf(u"login.http"_s)), "keep me");
+        EXPECT_EQ(ReadBytes(PathOf(u"other.http"_s)), "other");
+        EXPECT_EQ(fileSelected.count(), 0);
+        EXPECT_EQ(renamed.count(), 0);
+        EXPECT_TRUE(_input->isVisible());
+        EXPECT_EQ(_input->text(), u"login"_s);
+    }
+
+    // Rename mode survived the clash: the next name moves other.http.
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+    Commit(u"third"_s);
+    EXPECT_EQ(renamed.count(), 1);
+    EXPECT_EQ(ReadBytes(PathOf(u"third.http"_s)), "other");
+}
+
+TEST_F(FileExplorerViewTest, RenameMovesTheFileAndEndsRenameMode)
+{
+    WriteFile(u"a.http"_s, "A");
+    ChooseFolder(_folder);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+
+    _view->StartRename(PathOf(u"a.http"_s));
+    EXPECT_TRUE(_input->isVisible());
+    EXPECT_TRUE(_input->hasFocus());
+    EXPECT_EQ(_input->selectedText(), u"a.http"_s);
+    Commit(u"b"_s);
+
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed.first().first().toString(), PathOf(u"b.http"_s));
+    EXPECT_EQ(fileSelected.count(), 0);
+    EXPECT_FALSE(QFile::exists(PathOf(u"a.http"_s)));
+    EXPECT_EQ(ReadBytes(PathOf(u"b.http"_s)), "A");
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_EQ(ListedNames(), QStringList({u"b.http"_s}));
+
+    // Rename mode is over: the next name makes a new file.
+    NewFile(u"c"_s);
+    EXPECT_EQ(fileSelected.count(), 1);
+    EXPECT_EQ(renamed.count(), 1);
+    EXPECT_EQ(ListedNames(), QStringList({u"b.http"_s, u"c.http"_s}));
+}
+
+TEST_F(FileExplorerViewTest, RenamingToTheSameNameOnlyEndsRenameMode)
+{
+    WriteFile(u"a.http"_s, "A");
+    ChooseFolder(_folder);
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+
+    _view->StartRename(PathOf(u"a.http"_s));
+    QTest::keyClick(_input, Qt::Key_Return);
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_EQ(renamed.count(), 0);
+    EXPECT_EQ(OpenBox(), nullptr);
+    EXPECT_EQ(ReadBytes(PathOf(u"a.http"_s)), "A");
+
+    NewFile(u"n"_s);
+    EXPECT_EQ(renamed.count(), 0);
+    EXPECT_EQ(ListedNames(), QStringList({u"a.http"_s, u"n.http"_s}));
+}
+
+TEST_F(FileExplorerViewTest, AnAbandonedRenameStillMovesTheFileOnTheNextName)
+{
+    WriteFile(u"a.http"_s, "A");
+    ChooseFolder(_folder);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+
+    _view->StartRename(PathOf(u"a.http"_s));
+    QTest::keyClick(_input, Qt::Key_Escape);
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_EQ(_input->text(), u"a.http"_s);
+
+    NewFile(u"moved"_s);
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed.first().first().toString(), PathOf(u"moved.http"_s));
+    EXPECT_EQ(fileSelected.count(), 0);
+    EXPECT_EQ(ListedNames(), QStringList({u"moved.http"_s}));
+    EXPECT_EQ(ReadBytes(PathOf(u"moved.http"_s)), "A");
+}
+
+TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItsOwnNameIsCommitted)
+{
+    WriteFile(u"a.http"_s);
+    ChooseFolder(_folder);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+
+    _view->StartRename(PathOf(u"a.http"_s));
+    QTest::keyClick(_input, Qt::Key_Escape);
+    ASSERT_TRUE(QFile::remove(PathOf(u"a.http"_s)));
+
+    for (const QString& name : {u"x"_s, u"y"_s}) {
+        NewFile(name);
+        EXPECT_TRUE(_input->isVisible());
+        EXPECT_EQ(_input->text(), u"Error"_s);
+    }
+    EXPECT_TRUE(QDir(_folder).isEmpty());
+
+    Commit(u"a"_s);
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_EQ(renamed.count(), 0);
+    EXPECT_EQ(fileSelected.count(), 0);
+
+    NewFile(u"x"_s);
+    EXPECT_EQ(fileSelected.count(), 1);
+    EXPECT_EQ(ListedNames(), QStringList({u"x.http"_s}));
+}
+
+TEST_F(FileExplorerViewTest, EnterAndEscapeNeverReachTheWindowWhateverTheModifiers)
+{
+    ChooseFolder(_folder);
+    QShortcut sendShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Return), _window.get());
+    QSignalSpy shortcutFired(&sendShortcut, &QShortcut::activated);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+
+    const Qt::KeyboardModifiers modifiers[] = {
+        Qt::ControlModifier, Qt::ShiftModifier, Qt::MetaModifier, Qt::AltModifier,
+        Qt::ControlModifier | Qt::ShiftModifier,
+    };
+    int created = 0;
+    for (Qt::KeyboardModifiers modifier : modifiers) {
+        SCOPED_TRACE(int(modifier));
+        const QString name = u"f"_s + QString::number(++created);
+        QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+        Commit(name, modifier);
+        EXPECT_EQ(fileSelected.count(), created);
+        EXPECT_TRUE(QFile::exists(PathOf(name + u".http"_s)));
+
+        QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+        QTest::keyClicks(_input, u"kept"_s);
+        QTest::keyClick(_input, Qt::Key_Escape, modifier);
+        EXPECT_FALSE(_input->isVisible());
+        EXPECT_EQ(_input->text(), u"kept"_s);
+    }
+    QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+    QTest::keyClick(_input, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(_input->isVisible());
+
+    EXPECT_EQ(shortcutFired.count(), 0);
+    EXPECT_TRUE(_catcher->Keys.isEmpty());
+
+    // Other keys go on to the window as before.
+    QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+    QTest::keyClick(_input, Qt::Key_F2, Qt::ShiftModifier);
+    EXPECT_EQ(_catcher->Keys, QList<QKeyCombination>({Qt::ShiftModifier | Qt::Key_F2}));
+    EXPECT_TRUE(_input->isVisible());
+}
+
+TEST_F(FileExplorerViewTest, MovingTheFocusAwayHidesTheNameBox)
+{
+    ChooseFolder(_folder);
+    QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+    QTest::keyClicks(_input, u"draft"_s);
+    QTest::keyClick(_input, Qt::Key_Tab);
+    EXPECT_FALSE(_input->hasFocus());
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_EQ(_input->text(), u"draft"_s);
+}
+
+TEST_F(FileExplorerViewTest, OnlyTheExactSelectedPathIsHighlighted)
+{
+    WriteFile(u"a.http"_s);
+    WriteFile(u"b.http"_s);
+    ChooseFolder(_folder);
+    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+
+    const QString near[] = {
+        PathOf(u"A.http"_s),
+        _folder + u"//a.http"_s,
+        _folder + u"/./a.http"_s,
+    };
+    for (const QString& path : near) {
+        SCOPED_TRACE(path.toStdString());
+        _view->SelectedFilePath = path;
+        _view->RefreshFileList();
+        EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+    }
+
+    _view->SelectedFilePath = PathOf(u"a.http"_s);
+    _view->RefreshFileList();
+    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Selected);
+    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Surface);
+}
+
+TEST_F(FileExplorerViewTest, ClickingAFileOnlyRaisesOnFileSelected)
+{
+    WriteFile(u"a.http"_s);
+    WriteFile(u"b.http"_s);
+    ChooseFolder(_folder);
+    _view->SelectedFilePath = PathOf(u"a.http"_s);
+    _view->RefreshFileList();
+
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    QTest::mouseClick(FileButton(u"b.http"_s), Qt::LeftButton);
+    ASSERT_EQ(fileSelected.count(), 1);
+    EXPECT_EQ(fileSelected.first().first().toString(), PathOf(u"b.http"_s));
+    EXPECT_EQ(_view->SelectedFilePath, PathOf(u"a.http"_s));
+    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Surface);
+
+    // The main window marks the file and rebuilds the list from inside the click.
+    QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [this](const QString& path) {
+        _view->SelectedFilePath = path;
+        _view->RefreshFileList();
+    });
+    QTest::mouseClick(FileButton(u"b.http"_s), Qt::LeftButton);
+    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Selected);
+    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+    EXPECT_EQ(FileButtons().size(), 2);
+}
+
+TEST_F(FileExplorerViewTest, TheContextMenuRenamesOrAsksToDelete)
+{
+    WriteFile(u"a.http"_s);
+    ChooseFolder(_folder);
+    QSignalSpy deleted(_view, &FileExplorerView::OnFileDeleted);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+
+    auto openMenu = [this]() -> QMenu* {
+        QPushButton* file = FileButton(u"a.http"_s);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), file->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(file, &rightClick);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), u"Rename"_s);
+    EXPECT_EQ(menu->actions()[1]->text(), u"Delete"_s);
+
+    // "Delete" is drawn in red, "Rename" is not.
+    const QImage drawn = menu->grab().toImage();
+    auto hasRed = [&drawn](QRect row) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(hasRed(menu->actionGeometry(menu->actions()[0])));
+    EXPECT_TRUE(hasRed(menu->actionGeometry(menu->actions()[1])));
+
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    ASSERT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted.first().first().toString(), PathOf(u"a.http"_s));
+    EXPECT_TRUE(QFile::exists(PathOf(u"a.http"_s)));
+    EXPECT_EQ(fileSelected.count(), 0);
+    EXPECT_FALSE(_input->isVisible());
+
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(_input->isVisible());
+    EXPECT_EQ(_input->selectedText(), u"a.http"_s);
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+    Commit(u"b"_s);
+    EXPECT_EQ(renamed.count(), 1);
+    EXPECT_EQ(deleted.count(), 1);
+}
+
+TEST_F(FileExplorerViewTest, TheCloseButtonForgetsTheFolderAndTheSelection)
+{
+    WriteFile(u"a.http"_s);
+    ChooseFolder(_folder);
+    _view->SelectedFilePath = PathOf(u"a.http"_s);
+    QSignalSpy closed(_view, &FileExplorerView::OnFolderClosed);
+    bool idleShownDuringEvent = false;
+    QObject::connect(_view, &FileExplorerView::OnFolderClosed, _view, [&] {
+        idleShownDuringEvent = _view->findChild<QWidget*>(u"emptyState"_s)->isVisible()
+            && !_view->SelectedFilePath;
+    });
+
+    QTest::mouseClick(ViewButton(u"closeFolderButton"_s), Qt::LeftButton);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(idleShownDuringEvent);
+    EXPECT_FALSE(_view->findChild<QWidget*>(u"mainView"_s)->isVisible());
+    EXPECT_EQ(_view->SelectedFilePath, std::nullopt);
+
+    // With no folder the list stays empty and nothing can be created.
+    _view->RefreshFileList();
+    EXPECT_TRUE(FileButtons().isEmpty());
+}
+
+TEST_F(FileExplorerViewTest, ANewFileAskedForBeforeAFolderIsOpenShowsOnceOneIs)
+{
+    _view->TriggerNewFile();
+    EXPECT_FALSE(_input->isVisible());
+    EXPECT_TRUE(_input->isVisibleTo(_view->findChild<QWidget*>(u"mainView"_s)));
+    ChooseFolder(_folder);
+    EXPECT_TRUE(_input->isVisible());
+    EXPECT_EQ(_input->text(), QString());
+}
+
+TEST_F(FileExplorerViewTest, FailuresAfterTheFileIsWrittenShowErrorAndKeepTheFile)
+{
+    ChooseFolder(_folder);
+    QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [](const QString&) {
+        throw std::runtime_error("cannot load");
+    });
+    NewFile(u"a"_s);
+    EXPECT_EQ(_input->text(), u"Error"_s);
+    EXPECT_TRUE(_input->isVisible());
+    EXPECT_TRUE(QFile::exists(PathOf(u"a.http"_s)));
+}
+
+TEST_F(FileExplorerViewTest, AVanishedFolderCannotBeListed)
+{
+    WriteFile(u"a.http"_s);
+    ChooseFolder(_folder);
+    ASSERT_TRUE(QDir(_folder).removeRecursively());
+    EXPECT_THROW(_view->RefreshFileList(), std::runtime_error);
+    EXPECT_TRUE(FileButtons().isEmpty());
+
+    NewFile(u"b"_s);
+    EXPECT_EQ(_input->text(), u"Error"_s);
+}
+
+TEST_F(FileExplorerViewTest, AWindowClosedWithThePickerOpenEndsQuietly)
+{
+    _view->TriggerOpenFolder();
+    ASSERT_TRUE(OpenPicker());
+    QSignalSpy selected(_view, &FileExplorerView::OnFolderSelected);
+    _window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenPicker(), nullptr);
+    EXPECT_EQ(selected.count(), 0);
+}

@@ -1,0 +1,212 @@
+#include "MessageBox.h"
+
+#include "../support/QtPrinters.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using Tesslark::UI::MessageBox;
+using Tesslark::UI::MessageBoxResult;
+
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _owner = std::make_unique<QMainWindow>();
+        _owner->resize(800, 600);
+        _ownerButton = new QPushButton(u"Behind"_s, _owner.get());
+        _owner->setCentralWidget(_ownerButton);
+        _owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_owner.get()));
+    }
+
+    // The box that is open over the owner, found as a person would see it.
+    static MessageBox* OpenBox()
+    {
+        return qobject_cast<MessageBox*>(QApplication::activeModalWidget());
+    }
+
+    // Button texts from left to right.
+    static QStringList ButtonTexts(MessageBox* box)
+    {
+        QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (QPushButton* button : buttons)
+            texts.append(button->text());
+        return texts;
+    }
+
+    static QPushButton* Button(MessageBox* box, const QString& text)
+    {
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    std::unique_ptr<QMainWindow> _owner;
+    QPushButton* _ownerButton = nullptr;
+};
+
+struct AnswerCase {
+    int buttons;
+    QStringList shown;
+    QString clicked;
+    MessageBoxResult expected;
+};
+
+TEST_F(MessageBoxTest, EachButtonAnswersOnceAndClosesTheBox)
+{
+    const AnswerCase cases[] = {
+        {0, {u"OK"_s}, u"OK"_s, MessageBoxResult::Ok},
+        {1, {u"Yes"_s, u"No"_s}, u"Yes"_s, MessageBoxResult::Yes},
+        {1, {u"Yes"_s, u"No"_s}, u"No"_s, MessageBoxResult::No},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.clicked.toStdString());
+        QFuture<MessageBoxResult> answer = MessageBox::Show(_owner.get(), u"Title"_s, u"Text"_s, c.buttons);
+        std::optional<MessageBoxResult> continued;
+        answer.then(_owner.get(), [&continued](MessageBoxResult result) { continued = result; });
+
+        QPointer<MessageBox> box = OpenBox();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(ButtonTexts(box), c.shown);
+        EXPECT_EQ(box->findChild<QLabel*>(u"messageBoxTitle"_s)->text(), u"Title"_s);
+        EXPECT_EQ(box->findChild<QLabel*>(u"messageBoxText"_s)->text(), u"Text"_s);
+        EXPECT_FALSE(answer.isFinished());
+
+        QTest::mouseClick(Button(box, c.clicked), Qt::LeftButton);
+        ASSERT_TRUE(answer.isFinished());
+        EXPECT_EQ(answer.result(), c.expected);
+        QTRY_VERIFY(box.isNull());
+        EXPECT_EQ(continued, c.expected);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(MessageBoxTest, IsAFramelessWindowModalBoxCentredOverItsOwner)
+{
+    QFuture<MessageBoxResult> answer = MessageBox::Show(_owner.get(), u"Title"_s, u"Text"_s, 0);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->parentWidget(), _owner.get());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_LE((box->frameGeometry().center() - _owner->frameGeometry().center()).manhattanLength(), 2);
+
+    // The owner takes no input while the box is open.
+    QSignalSpy ownerClicks(_ownerButton, &QPushButton::clicked);
+    QTest::mouseClick(_owner->windowHandle(), Qt::LeftButton, {}, _ownerButton->geometry().center());
+    EXPECT_EQ(ownerClicks.count(), 0);
+
+    // Border, surface and the two button looks, as drawn.
+    QTest::mouseClick(Button(box, u"OK"_s), Qt::LeftButton);
+    EXPECT_TRUE(answer.isFinished());
+    QTest::mouseClick(_owner->windowHandle(), Qt::LeftButton, {}, _ownerButton->geometry().center());
+    EXPECT_EQ(ownerClicks.count(), 1);
+
+    MessageBox::Show(_owner.get(), u"Delete?"_s, u"Sure?"_s, 1);
+    box = OpenBox();
+    ASSERT_TRUE(box);
+    const QImage boxImage = box->grab().toImage();
+    EXPECT_EQ(boxImage.pixelColor(0, 0), QColor(0xA9, 0xA9, 0xA9));
+    EXPECT_EQ(boxImage.pixelColor(5, 5), QColor(0x1E, 0x1E, 0x1E));
+    auto pixel = [&](const QString& button, QPoint at) {
+        return boxImage.pixelColor(Button(box, button)->mapTo(box, at));
+    };
+    EXPECT_EQ(pixel(u"Yes"_s, {0, 0}), QColor(0xFF, 0x45, 0x00));
+    EXPECT_EQ(pixel(u"Yes"_s, {3, 3}), QColor(0xFF, 0x45, 0x00));
+    EXPECT_EQ(pixel(u"No"_s, {0, 0}), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(pixel(u"No"_s, {3, 3}), QColor(0x1E, 0x1E, 0x1E));
+    QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
+}
+
+TEST_F(MessageBoxTest, WrapsALongMessageButNotALongTitle)
+{
+    const QString words = u"word "_s.repeated(60);
+    MessageBox::Show(_owner.get(), u"Short"_s, words, 0);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    auto* message = box->findChild<QLabel*>(u"messageBoxText"_s);
+    EXPECT_LE(message->width(), 400);
+    EXPECT_GT(message->height(), 3 * message->fontMetrics().height());
+    QTest::mouseClick(Button(box, u"OK"_s), Qt::LeftButton);
+
+    MessageBox::Show(_owner.get(), words, u"Short"_s, 0);
+    box = OpenBox();
+    ASSERT_TRUE(box);
+    auto* title = box->findChild<QLabel*>(u"messageBoxTitle"_s);
+    EXPECT_GT(box->width(), 400);
+    EXPECT_LT(title->height(), 2 * title->fontMetrics().height());
+    QTest::mouseClick(Button(box, u"OK"_s), Qt::LeftButton);
+}
+
+TEST_F(MessageBoxTest, ABoxClosedWithoutAButtonNeverAnswers)
+{
+    // The continuation's context outlives the owner, so only the box decides.
+    QObject caller;
+    int continuations = 0;
+    std::vector<QFuture<MessageBoxResult>> answers;
+    for (int buttons : {1, 2, -1}) {
+        SCOPED_TRACE(buttons);
+        QFuture<MessageBoxResult> answer = MessageBox::Show(_owner.get(), u"Title"_s, u"Text"_s, buttons);
+        answer.then(&caller, [&continuations](MessageBoxResult) { ++continuations; });
+        QPointer<MessageBox> box = OpenBox();
+        ASSERT_TRUE(box);
+        if (buttons != 1) {
+            EXPECT_TRUE(box->findChildren<QPushButton*>().isEmpty());
+        }
+
+        // Escape is no answer and does not even close the box.
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_TRUE(box->isVisible());
+        box->close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_FALSE(answer.isFinished());
+        answers.push_back(answer);
+    }
+    EXPECT_EQ(continuations, 0);
+
+    // The owner's end takes its boxes with it; still nobody continues.
+    _owner.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(continuations, 0);
+}
+
+TEST_F(MessageBoxTest, AnchorFormShowsOverTheAnchorsWindowOrAnswersNoAtOnce)
+{
+    QWidget loose;
+    QFuture<MessageBoxResult> none = MessageBox::Show(&loose, u"Title"_s, u"Text"_s, 1);
+    ASSERT_TRUE(none.isFinished());
+    EXPECT_EQ(none.result(), MessageBoxResult::No);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QFuture<MessageBoxResult> answer = MessageBox::Show(_ownerButton, u"Title"_s, u"Text"_s, 1);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->parentWidget(), _owner.get());
+    EXPECT_FALSE(answer.isFinished());
+    QTest::mouseClick(Button(box, u"Yes"_s), Qt::LeftButton);
+    EXPECT_EQ(answer.result(), MessageBoxResult::Yes);
+}
+
+} // namespace

@@ -1,0 +1,421 @@
+#include "FileExplorerView.h"
+
+#include "FileContextMenu.h"
+#include "HttpFileParser.h"
+#include "MessageBox.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFuture>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using Quorvel::Core::HttpFileParser;
+using Quorvel::Core::TextFile;
+using Tesslark::UI::MessageBox;
+
+namespace Quorvel::UI {
+
+namespace {
+
+const QString RequestExtension = u".http"_s;
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+bool IsNameBoxKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+} // namespace
+
+FileExplorerView::FileExplorerView(QWidget* parent)
+    : QWidget(parent)
+{
+    // Root: the dark surface behind both panels.
+    setAutoFillBackground(true);
+    QPalette rootPalette = palette();
+    rootPalette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    setPalette(rootPalette);
+
+    // Idle panel, shown while no folder is open.
+    _emptyState = new QWidget(this);
+    _emptyState->setObjectName(u"emptyState"_s);
+    auto* folderIcon = new QLabel(u"📂"_s, _emptyState);
+    folderIcon->setStyleSheet(u"font-size: 24px;"_s);
+    auto* noFolderText = new QLabel(u"No Folder Open"_s, _emptyState);
+    noFolderText->setStyleSheet(u"color: #FFFFFF; font-weight: bold;"_s);
+    auto* hintText = new QLabel(u"Open a folder to start"_s, _emptyState);
+    hintText->setStyleSheet(u"color: #808080; font-size: 12px;"_s);
+    auto* openFolderButton = new QPushButton(u"Open Folder"_s, _emptyState);
+    openFolderButton->setObjectName(u"openFolderButton"_s);
+    connect(openFolderButton, &QPushButton::clicked, this, &FileExplorerView::OnOpenFolderClick);
+
+    // Header: folder name, close button and "+ New Request".
+    _mainView = new QWidget(this);
+    _mainView->setObjectName(u"mainView"_s);
+    _mainView->hide();
+    _folderNameText = new QLabel(_mainView);
+    _folderNameText->setObjectName(u"folderNameText"_s);
+    _folderNameText->setTextFormat(Qt::PlainText);
+    _folderNameText->setStyleSheet(u"color: #FFFFFF; font-weight: bold;"_s);
+    auto* closeFolderButton = new QPushButton(u"×"_s, _mainView);
+    closeFolderButton->setObjectName(u"closeFolderButton"_s);
+    closeFolderButton->setStyleSheet(u"QPushButton { background-color: #00FFFFFF; color: #808080; border: none; padding: 2px 8px; }"_s);
+    connect(closeFolderButton, &QPushButton::clicked, this, &FileExplorerView::CloseFolder);
+    auto* newRequestButton = new QPushButton(u"+ New Request"_s, _mainView);
+    newRequestButton->setObjectName(u"newRequestButton"_s);
+    connect(newRequestButton, &QPushButton::clicked, this, &FileExplorerView::ShowNewFileParams);
+
+    // Name box for a new file or a rename; Enter, Escape and focus loss are
+    // handled in eventFilter.
+    _newFileInput = new QLineEdit(_mainView);
+    _newFileInput->setObjectName(u"newFileInput"_s);
+    _newFileInput->setPlaceholderText(u"filename (e.g. login)"_s);
+    _newFileInput->hide();
+    _newFileInput->installEventFilter(this);
+
+    // File list: one button per request file, in a scroll area.
+    auto* fileScroll = new QScrollArea(_mainView);
+    fileScroll->setFrameShape(QFrame::NoFrame);
+    fileScroll->setWidgetResizable(true);
+    _fileListPanel = new QWidget();
+    _fileListPanel->setObjectName(u"fileList"_s);
+    auto* fileListLayout = new QVBoxLayout(_fileListPanel);
+    fileListLayout->setContentsMargins(5, 0, 5, 0);
+    fileListLayout->setSpacing(0);
+    fileListLayout->setAlignment(Qt::AlignTop);
+    fileScroll->setWidget(_fileListPanel);
+
+    // Layouts.
+    auto* emptyLayout = new QVBoxLayout(_emptyState);
+    emptyLayout->setSpacing(10);
+    emptyLayout->addStretch(1);
+    for (QWidget* child : std::initializer_list<QWidget*>{folderIcon, noFolderText, hintText, openFolderButton})
+        emptyLayout->addWidget(child, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(1);
+
+    auto* titleRow = new QGridLayout();
+    titleRow->addWidget(_folderNameText, 0, 0, Qt::AlignVCenter);
+    titleRow->addWidget(closeFolderButton, 0, 1);
+    titleRow->setColumnStretch(0, 1);
+    auto* header = new QVBoxLayout();
+    header->setContentsMargins(10, 10, 10, 10);
+    header->setSpacing(0);
+    header->addLayout(titleRow);
+    header->addSpacing(10);
+    header->addWidget(newRequestButton);
+    auto* nameRow = new QVBoxLayout();
+    nameRow->setContentsMargins(10, 0, 10, 10);
+    nameRow->addWidget(_newFileInput);
+    auto* mainLayout = new QGridLayout(_mainView);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    mainLayout->addLayout(header, 0, 0);
+    mainLayout->addLayout(nameRow, 1, 0);
+    mainLayout->addWidget(fileScroll, 2, 0);
+    mainLayout->setRowStretch(2, 1);
+
+    auto* rootLayout = new QGridLayout(this);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->addWidget(_emptyState, 0, 0);
+    rootLayout->addWidget(_mainView, 0, 0);
+}
+
+void FileExplorerView::TriggerOpenFolder()
+{
+    OnOpenFolderClick();
+}
+
+void FileExplorerView::TriggerNewFile()
+{
+    ShowNewFileParams();
+}
+
+void FileExplorerView::OnOpenFolderClick()
+{
+    // A non-native picker: it looks the same everywhere and can be driven in tests.
+    auto* picker = new QFileDialog(this, u"Select Workspace Folder"_s);
+    picker->setObjectName(u"folderPicker"_s);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setFileMode(QFileDialog::Directory);
+    picker->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    picker->setWindowModality(Qt::WindowModal);
+
+    auto chosen = std::make_shared<QPromise<QStringList>>();
+    chosen->start();
+    connect(picker, &QFileDialog::finished, picker, [picker, chosen](int result) {
+        chosen->addResult(result == QDialog::Accepted ? picker->selectedFiles() : QStringList());
+        chosen->finish();
+    });
+    chosen->future().then(this, [this](const QStringList& folders) {
+        if (folders.isEmpty())
+            return;
+        const QString folder = folders.first();
+        // A folder that cannot be listed is refused before anything changes.
+        try {
+            ListRequestFiles(folder);
+            SetFolder(folder);
+        } catch (const std::exception& error) {
+            MessageBox::Show(this, u"Error"_s, QString::fromStdString(error.what()), 0);
+            return;
+        }
+        emit OnFolderSelected(*_folderPath);
+    });
+    picker->open();
+}
+
+void FileExplorerView::SetFolder(const QString& path)
+{
+    _folderPath = path;
+
+    // The last component names the folder; a root has none and shows whole.
+    const QString cleanPath = QDir::cleanPath(path);
+    QString name = QFileInfo(cleanPath).fileName();
+    if (name.isEmpty())
+        name = cleanPath;
+    _folderNameText->setText(name.toUpper());
+
+    _emptyState->hide();
+    _mainView->show();
+    RefreshFileList();
+}
+
+void FileExplorerView::CloseFolder()
+{
+    _folderPath.reset();
+    SelectedFilePath.reset();
+    _mainView->hide();
+    _emptyState->show();
+    emit OnFolderClosed();
+}
+
+void FileExplorerView::RefreshFileList()
+{
+    QLayout* list = _fileListPanel->layout();
+    while (QLayoutItem* item = list->takeAt(0)) {
+        // The click of a button in the list may be what rebuilds it, so the
+        // old buttons are deleted once that click has returned.
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    if (!_folderPath || _folderPath->isEmpty())
+        return;
+    for (const QString& path : ListRequestFiles(*_folderPath))
+        list->addWidget(CreateFileButton(path));
+}
+
+QStringList FileExplorerView::ListRequestFiles(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        Fail(QStringLiteral("The folder '%1' does not exist.").arg(folder));
+    if (!info.isReadable())
+        Fail(QStringLiteral("The folder '%1' cannot be read.").arg(folder));
+
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({u"*"_s + RequestExtension},
+                                            QDir::Files | QDir::Hidden | QDir::CaseSensitive,
+                                            QDir::Unsorted);
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths.append(JoinPath(folder, name));
+    return paths;
+}
+
+QString FileExplorerView::JoinPath(const QString& folder, const QString& name)
+{
+    return QDir::cleanPath(QDir(folder).filePath(name));
+}
+
+QPushButton* FileExplorerView::CreateFileButton(const QString& path)
+{
+    auto* button = new QPushButton(QFileInfo(path).fileName(), _fileListPanel);
+    button->setObjectName(u"fileButton"_s);
+    const bool isSelected = SelectedFilePath && *SelectedFilePath == path;
+    button->setStyleSheet(isSelected
+            ? u"QPushButton { background-color: #FF4500; color: #FFFFFF; border: none; text-align: left; padding: 5px 8px; }"_s
+            : u"QPushButton { background-color: #00FFFFFF; color: #D3D3D3; border: none; text-align: left; padding: 5px 8px; }"_s);
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QPushButton::clicked, this, [this, path] { emit OnFileSelected(path); });
+    connect(button, &QWidget::customContextMenuRequested, this,
+            [this, button, path](const QPoint& position) { ShowFileMenu(button, path, position); });
+    return button;
+}
+
+void FileExplorerView::ShowFileMenu(QPushButton* button, const QString& path, const QPoint& position)
+{
+    // Owned by the view, not the button: choosing an item may rebuild the list.
+    auto* menu = new FileContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->RenameAction, &QAction::triggered, this, [this, path] { StartRename(path); });
+    connect(menu->DeleteAction, &QAction::triggered, this, [this, path] { RequestDelete(path); });
+    menu->popup(button->mapToGlobal(position));
+}
+
+void FileExplorerView::ShowNewFileParams()
+{
+    _newFileInput->show();
+    _newFileInput->setText(QString());
+    _newFileInput->setFocus();
+}
+
+void FileExplorerView::StartRename(const QString& path)
+{
+    _isRenaming = true;
+    _renameSourcePath = path;
+    _newFileInput->show();
+    _newFileInput->setText(QFileInfo(path).fileName());
+    _newFileInput->setFocus();
+    _newFileInput->selectAll();
+}
+
+void FileExplorerView::RequestDelete(const QString& path)
+{
+    emit OnFileDeleted(path);
+}
+
+bool FileExplorerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != _newFileInput)
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Claims Enter and Escape, whatever the modifiers, before any window
+        // shortcut can take them.
+        if (IsNameBoxKey(static_cast<QKeyEvent*>(event)->key())) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        return OnNewFileKeyDown(static_cast<QKeyEvent*>(event));
+    case QEvent::FocusOut: {
+        // Focus that leaves with the whole window (a message box, another
+        // application) or for a popup (the box's own edit menu) comes back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            _newFileInput->hide();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FileExplorerView::OnNewFileKeyDown(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CommitNewFile();
+        break;
+    case Qt::Key_Escape:
+        _newFileInput->hide();
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+void FileExplorerView::CommitNewFile()
+{
+    QString name = _newFileInput->text().trimmed();
+    if (name.isEmpty()) {
+        _newFileInput->hide();
+        return;
+    }
+
+    try {
+        if (!name.endsWith(RequestExtension))
+            name += RequestExtension;
+        const QString target = TargetPath(name);
+
+        if (_isRenaming && _renameSourcePath) {
+            if (target != *_renameSourcePath) {
+                if (QFileInfo::exists(target)) {
+                    ShowNameClash(target);
+                    return;
+                }
+                // QFile::rename never replaces an existing file.
+                QFile source(*_renameSourcePath);
+                if (!source.rename(target))
+                    Fail(QStringLiteral("Cannot rename '%1' to '%2': %3")
+                             .arg(*_renameSourcePath, target, source.errorString()));
+                emit OnFileRenamed(target);
+            }
+            _isRenaming = false;
+            _renameSourcePath.reset();
+        } else {
+            if (QFileInfo::exists(target)) {
+                ShowNameClash(target);
+                return;
+            }
+            try {
+                TextFile::CreateNew(target, HttpFileParser::NewFileTemplate(name));
+            } catch (const std::runtime_error&) {
+                // A file that appeared since the check is a clash like any other.
+                if (QFileInfo::exists(target)) {
+                    ShowNameClash(target);
+                    return;
+                }
+                throw;
+            }
+            emit OnFileSelected(target);
+        }
+
+        _newFileInput->hide();
+        RefreshFileList();
+    } catch (...) {
+        _newFileInput->setText(u"Error"_s);
+    }
+}
+
+QString FileExplorerView::TargetPath(const QString& name) const
+{
+    if (!_folderPath || _folderPath->isEmpty())
+        Fail(u"No workspace folder is open."_s);
+
+    // "sub/x" may address a file below the folder; nothing may lead out of it.
+    const QString folder = QDir::cleanPath(*_folderPath);
+    const QString target = JoinPath(folder, name);
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (!target.startsWith(prefix))
+        Fail(QStringLiteral("The name '%1' leads outside the workspace folder.").arg(name));
+    return target;
+}
+
+void FileExplorerView::ShowNameClash(const QString& target)
+{
+    // The answer changes nothing: the name box keeps the typed name.
+    MessageBox::Show(this, u"Error"_s,
+                     u"The file '"_s + QFileInfo(target).fileName()
+                         + u"' already exists and cannot be created. Please choose another filename."_s,
+                     0);
+}
+
+} // namespace Quorvel::UI
