@@ -123,15 +123,12 @@ void BodyTextView::IndexLines()
     if (_text.isEmpty())
         return;
     _lineStarts.append(0);
-    if (!_text.contains(u'\r')) {
-        // The common case, on the string's vectorised search.
-        for (qsizetype at = _text.indexOf(u'\n'); at >= 0; at = _text.indexOf(u'\n', at + 1))
-            _lineStarts.append(at + 1);
-        return;
-    }
-    const QChar* data = _text.constData();
+    const ushort* data = _text.utf16();
     const qsizetype size = _text.size();
     for (qsizetype i = 0; i < size; ++i) {
+        // One cheap test passes over all but the control characters.
+        if (data[i] > u'\r') [[likely]]
+            continue;
         if (data[i] == u'\n') {
             _lineStarts.append(i + 1);
         } else if (data[i] == u'\r') {
