@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -24,8 +25,13 @@ namespace Quorvel::UI {
 
 namespace {
 
-// Characters that QTextLayout would break a line at or show as nothing
-// useful; they are drawn as spaces (the text itself keeps them).
+bool IsLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Characters that QTextLayout would break a line at; they are drawn as
+// spaces (the text itself keeps them).
 bool IsDisplayBreak(QChar c)
 {
     return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\v' || c == u'\f'
@@ -34,6 +40,11 @@ bool IsDisplayBreak(QChar c)
 
 // How far around a double-clicked position a word is looked for.
 constexpr qsizetype WordWindow = 1024;
+// Line breaks are searched for in blocks of this many code units, each on
+// the string's vectorised search.
+constexpr qsizetype SearchBlock = 4096;
+// The start of the text that gives the typical line length.
+constexpr qsizetype SampleLength = 65536;
 
 } // namespace
 
@@ -46,9 +57,11 @@ BodyTextView::BodyTextView(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);
 
-    // Vertical scrolling only, by whole lines.
+    // Vertical scrolling only, a whole line at a time.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &BodyTextView::OnScrollAction);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &BodyTextView::OnScrollValue);
 
     setFont(MonospaceFont::Create(13));
     _textOption.setWrapMode(QTextOption::NoWrap);
@@ -74,10 +87,10 @@ void BodyTextView::SetRuns(const QString& text, QList<Run> runs)
     _runs = std::move(runs);
     _anchor = _cursor = 0;
     _selecting = false;
-    IndexLines();
+    _scrollUnit = 1 + _text.size() / INT_MAX;
+    _top = 0;
     UpdateScrollRange();
-    verticalScrollBar()->setValue(0);
-    viewport()->update();
+    ScrollTo(0);
 }
 
 const QString& BodyTextView::Text() const
@@ -92,12 +105,21 @@ const QList<BodyTextView::Run>& BodyTextView::Runs() const
 
 qsizetype BodyTextView::LineCount() const
 {
-    return _lineStarts.size();
+    if (_text.isEmpty())
+        return 0;
+    qsizetype lines = 1;
+    for (qsizetype start = 0;;) {
+        const qsizetype end = LineEndFrom(start);
+        if (end == _text.size())
+            return lines;
+        start = AfterLineBreak(end);
+        ++lines;
+    }
 }
 
-int BodyTextView::FirstVisibleLine() const
+qsizetype BodyTextView::FirstVisibleOffset() const
 {
-    return verticalScrollBar()->value();
+    return _top;
 }
 
 QString BodyTextView::SelectedText() const
@@ -117,26 +139,66 @@ void BodyTextView::Copy() const
         QApplication::clipboard()->setText(SelectedText());
 }
 
-void BodyTextView::IndexLines()
+qsizetype BodyTextView::LineStartOf(qsizetype position) const
 {
-    _lineStarts.clear();
-    if (_text.isEmpty())
-        return;
-    _lineStarts.append(0);
-    const ushort* data = _text.utf16();
+    const QChar* data = _text.constData();
     const qsizetype size = _text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        // One cheap test passes over all but the control characters.
-        if (data[i] > u'\r') [[likely]]
-            continue;
-        if (data[i] == u'\n') {
-            _lineStarts.append(i + 1);
-        } else if (data[i] == u'\r') {
-            if (i + 1 < size && data[i + 1] == u'\n')
-                ++i;
-            _lineStarts.append(i + 1);
-        }
+    qsizetype i = position;
+    while (i > 0) {
+        const QChar c = data[i - 1];
+        // A position between CR and LF belongs to the line that they end.
+        if (c == u'\n' || (c == u'\r' && !(i < size && data[i] == u'\n')))
+            break;
+        --i;
     }
+    return i;
+}
+
+qsizetype BodyTextView::LineEndFrom(qsizetype start) const
+{
+    const QStringView text(_text);
+    for (qsizetype from = start; from < text.size(); from += SearchBlock) {
+        const QStringView block = text.sliced(from, std::min(SearchBlock, text.size() - from));
+        const qsizetype lf = block.indexOf(u'\n');
+        const qsizetype cr = (lf < 0 ? block : block.first(lf)).indexOf(u'\r');
+        if (cr >= 0)
+            return from + cr;
+        if (lf >= 0)
+            return from + lf;
+    }
+    return text.size();
+}
+
+qsizetype BodyTextView::AfterLineBreak(qsizetype end) const
+{
+    const bool crlf = _text.at(end) == u'\r' && end + 1 < _text.size() && _text.at(end + 1) == u'\n';
+    return end + (crlf ? 2 : 1);
+}
+
+qsizetype BodyTextView::PreviousLineStart(qsizetype start) const
+{
+    if (start == 0)
+        return 0;
+    qsizetype lineBreak = start - 1;
+    if (_text.at(lineBreak) == u'\n' && lineBreak > 0 && _text.at(lineBreak - 1) == u'\r')
+        --lineBreak;
+    return LineStartOf(lineBreak);
+}
+
+qsizetype BodyTextView::MovedByLines(qsizetype start, qsizetype lines) const
+{
+    for (; lines < 0 && start > 0; ++lines)
+        start = PreviousLineStart(start);
+    for (; lines > 0 && start < _lastTop; --lines) {
+        const qsizetype end = LineEndFrom(start);
+        start = AfterLineBreak(end);
+    }
+    return std::min(start, _lastTop);
+}
+
+int BodyTextView::VisibleLineCount() const
+{
+    return std::max(1, (viewport()->height() - 2 * Padding) / _lineHeight);
 }
 
 void BodyTextView::UpdateMetrics()
@@ -152,40 +214,94 @@ void BodyTextView::UpdateMetrics()
 
 void BodyTextView::UpdateScrollRange()
 {
-    const int visibleLines = std::max(1, (viewport()->height() - 2 * Padding) / _lineHeight);
-    const qsizetype hidden = std::max<qsizetype>(0, LineCount() - visibleLines);
+    // The last top: as many lines back from the end as fit in the view.
+    _lastTop = 0;
+    if (!_text.isEmpty()) {
+        _lastTop = LineStartOf(_text.size());
+        for (int line = 1; line < VisibleLineCount() && _lastTop > 0; ++line)
+            _lastTop = PreviousLineStart(_lastTop);
+    }
+
+    // The steps follow the typical line length of the text's start.
+    const QStringView sample = QStringView(_text).first(std::min(_text.size(), SampleLength));
+    const qsizetype breaks = sample.count(u'\n') + sample.count(u'\r');
+    const qsizetype lineLength = std::max<qsizetype>(1, sample.size() / std::max<qsizetype>(1, breaks));
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, int(std::min<qsizetype>(hidden, INT_MAX)));
-    bar->setPageStep(visibleLines);
-    bar->setSingleStep(1);
+    _movingScrollBar = true;
+    bar->setRange(0, int(_lastTop / _scrollUnit));
+    bar->setSingleStep(int(std::clamp<qsizetype>(lineLength / _scrollUnit, 1, INT_MAX)));
+    bar->setPageStep(int(std::clamp<qsizetype>(VisibleLineCount() * lineLength / _scrollUnit, 1, INT_MAX)));
+    _movingScrollBar = false;
 }
 
-qsizetype BodyTextView::LineEnd(qsizetype line) const
+void BodyTextView::ScrollTo(qsizetype top)
 {
-    if (line + 1 >= _lineStarts.size())
-        return _text.size();
-    const qsizetype next = _lineStarts[line + 1];
-    const bool crlf = next - 2 >= _lineStarts[line] && _text[next - 1] == u'\n' && _text[next - 2] == u'\r';
-    return next - (crlf ? 2 : 1);
+    _top = std::clamp<qsizetype>(top, 0, _lastTop);
+    _movingScrollBar = true;
+    verticalScrollBar()->setValue(int(_top / _scrollUnit));
+    _movingScrollBar = false;
+    LayOutVisibleLines();
+    viewport()->update();
 }
 
-qsizetype BodyTextView::VisibleEnd(qsizetype line) const
+void BodyTextView::OnScrollAction(int action)
 {
-    const qsizetype start = _lineStarts[line];
-    const qsizetype end = LineEnd(line);
-    if (end - start <= _visibleUnits)
-        return end;
-    qsizetype cut = start + _visibleUnits;
-    if (_text[cut - 1].isHighSurrogate())
-        ++cut;
-    return cut;
+    // Steps and pages go by lines; the slider lands where the lines took it.
+    const qsizetype lines = [&]() -> qsizetype {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            return 1;
+        case QAbstractSlider::SliderSingleStepSub:
+            return -1;
+        case QAbstractSlider::SliderPageStepAdd:
+            return VisibleLineCount();
+        case QAbstractSlider::SliderPageStepSub:
+            return -VisibleLineCount();
+        default:
+            return 0;
+        }
+    }();
+    if (lines != 0)
+        ScrollTo(MovedByLines(_top, lines));
 }
 
-void BodyTextView::LayOutLine(QTextLayout& layout, qsizetype line) const
+void BodyTextView::OnScrollValue(int value)
 {
-    const qsizetype start = _lineStarts[line];
-    const qsizetype end = VisibleEnd(line);
-    QString segment = _text.mid(start, end - start);
+    if (_movingScrollBar)
+        return;
+    // The slider may point into a line: show that line from its start.
+    _top = LineStartOf(std::min(qsizetype(value) * _scrollUnit, _lastTop));
+    LayOutVisibleLines();
+    viewport()->update();
+}
+
+void BodyTextView::LayOutVisibleLines()
+{
+    _lines.clear();
+    if (_text.isEmpty())
+        return;
+    const qsizetype size = _text.size();
+    const int count = (viewport()->height() - Padding) / _lineHeight + 1;
+    for (qsizetype start = _top; start >= 0 && _lines.size() < count;) {
+        Line line;
+        line.Start = start;
+        line.End = LineEndFrom(start);
+        line.VisibleEnd = line.End;
+        if (line.End - start > _visibleUnits) {
+            line.VisibleEnd = start + _visibleUnits;
+            if (_text.at(line.VisibleEnd - 1).isHighSurrogate())
+                ++line.VisibleEnd;
+        }
+        if (line.End < size)
+            line.Next = AfterLineBreak(line.End);
+        _lines.append(line);
+        start = line.Next;
+    }
+}
+
+void BodyTextView::LayOutLine(QTextLayout& layout, const Line& line) const
+{
+    QString segment = _text.mid(line.Start, line.VisibleEnd - line.Start);
     for (QChar& c : segment) {
         if (IsDisplayBreak(c))
             c = u' ';
@@ -193,17 +309,15 @@ void BodyTextView::LayOutLine(QTextLayout& layout, qsizetype line) const
 
     // The coloured runs that reach into the segment; the runs are sorted.
     QList<QTextLayout::FormatRange> formats;
-    auto run = std::upper_bound(_runs.cbegin(), _runs.cend(), start,
+    auto run = std::upper_bound(_runs.cbegin(), _runs.cend(), line.Start,
         [](qsizetype position, const Run& r) { return position < r.Start + r.Length; });
-    for (; run != _runs.cend() && run->Start < end; ++run) {
-        if (!run->Color.isValid())
-            continue;
-        const qsizetype from = std::max(run->Start, start);
-        const qsizetype to = std::min(run->Start + run->Length, end);
-        if (to <= from)
+    for (; run != _runs.cend() && run->Start < line.VisibleEnd; ++run) {
+        const qsizetype from = std::max(run->Start, line.Start);
+        const qsizetype to = std::min(run->Start + run->Length, line.VisibleEnd);
+        if (!run->Color.isValid() || to <= from)
             continue;
         QTextLayout::FormatRange range;
-        range.start = int(from - start);
+        range.start = int(from - line.Start);
         range.length = int(to - from);
         range.format.setForeground(run->Color);
         formats.append(range);
@@ -225,8 +339,6 @@ void BodyTextView::LayOutLine(QTextLayout& layout, qsizetype line) const
 void BodyTextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    if (_lineStarts.isEmpty())
-        return;
     const QColor highlight = palette().color(QPalette::Highlight);
     const QColor highlightedText = palette().color(QPalette::HighlightedText);
     painter.setPen(palette().color(QPalette::WindowText));
@@ -234,29 +346,25 @@ void BodyTextView::paintEvent(QPaintEvent*)
 
     const qsizetype selectionStart = std::min(_anchor, _cursor);
     const qsizetype selectionEnd = std::max(_anchor, _cursor);
-    const qsizetype first = FirstVisibleLine();
-    const qsizetype last = std::min(LineCount(), first + (viewport()->height() - Padding) / _lineHeight + 1);
-    for (qsizetype line = first; line < last; ++line) {
-        const qsizetype start = _lineStarts[line];
-        const qsizetype lineEnd = LineEnd(line);
-        const qsizetype visibleEnd = VisibleEnd(line);
+    for (qsizetype row = 0; row < _lines.size(); ++row) {
+        const Line& line = _lines[row];
         QTextLayout layout;
         LayOutLine(layout, line);
 
         QList<QTextLayout::FormatRange> selections;
-        if (selectionStart < visibleEnd && selectionEnd > start) {
+        if (selectionStart < line.VisibleEnd && selectionEnd > line.Start) {
             QTextLayout::FormatRange selected;
-            selected.start = int(std::max(selectionStart, start) - start);
-            selected.length = int(std::min(selectionEnd, visibleEnd) - start - selected.start);
+            selected.start = int(std::max(selectionStart, line.Start) - line.Start);
+            selected.length = int(std::min(selectionEnd, line.VisibleEnd) - line.Start - selected.start);
             selected.format.setBackground(highlight);
             selected.format.setForeground(highlightedText);
             selections.append(selected);
         }
-        const QPointF origin(Padding, Padding + (line - first) * _lineHeight);
+        const QPointF origin(Padding, Padding + row * _lineHeight);
         layout.draw(&painter, origin, selections);
 
         // A selected line break shows as one selected space after the line.
-        if (selectionStart <= lineEnd && selectionEnd > lineEnd && visibleEnd == lineEnd) {
+        if (selectionStart <= line.End && selectionEnd > line.End && line.VisibleEnd == line.End) {
             const qreal x = origin.x() + layout.lineAt(0).naturalTextWidth();
             painter.fillRect(QRectF(x, origin.y(), _spaceWidth, _lineHeight), highlight);
         }
@@ -268,6 +376,7 @@ void BodyTextView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     UpdateMetrics();
     UpdateScrollRange();
+    ScrollTo(_top);
 }
 
 void BodyTextView::changeEvent(QEvent* event)
@@ -276,14 +385,27 @@ void BodyTextView::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         UpdateMetrics();
         UpdateScrollRange();
+        ScrollTo(_top);
     }
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange)
         viewport()->update();
 }
 
 void BodyTextView::scrollContentsBy(int, int)
 {
     viewport()->update();
+}
+
+void BodyTextView::wheelEvent(QWheelEvent* event)
+{
+    // Whole notches, each the desktop's number of lines; partial deltas
+    // from touchpads add up.
+    _wheelDelta += event->angleDelta().y();
+    const int notches = _wheelDelta / 120;
+    _wheelDelta -= notches * 120;
+    if (notches != 0)
+        ScrollTo(MovedByLines(_top, -qsizetype(notches) * QApplication::wheelScrollLines()));
+    event->accept();
 }
 
 void BodyTextView::keyPressEvent(QKeyEvent* event)
@@ -297,39 +419,50 @@ void BodyTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (event->key()) {
+    case Qt::Key_Up:
+        ScrollTo(MovedByLines(_top, -1));
+        return;
+    case Qt::Key_Down:
+        ScrollTo(MovedByLines(_top, 1));
+        return;
+    case Qt::Key_PageUp:
+        ScrollTo(MovedByLines(_top, -VisibleLineCount()));
+        return;
+    case Qt::Key_PageDown:
+        ScrollTo(MovedByLines(_top, VisibleLineCount()));
+        return;
     case Qt::Key_Home:
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        ScrollTo(0);
         return;
     case Qt::Key_End:
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        ScrollTo(_lastTop);
         return;
     default:
-        // Arrows and page keys scroll; everything else goes on to the window.
-        QAbstractScrollArea::keyPressEvent(event);
+        // Everything else goes on to the window, its shortcuts included.
+        event->ignore();
     }
 }
 
 qsizetype BodyTextView::IndexAt(const QPoint& position, bool onCharacter) const
 {
-    if (_lineStarts.isEmpty())
+    if (_lines.isEmpty())
         return 0;
     const int offset = position.y() - Padding;
-    const qsizetype row = offset >= 0 ? offset / _lineHeight : -1 - (-offset - 1) / _lineHeight;
-    const qsizetype line = FirstVisibleLine() + row;
-    if (line < 0)
+    const qsizetype row = offset >= 0 ? offset / _lineHeight : -1;
+    if (row < 0 && _top == 0)
         return 0;
-    if (line >= LineCount())
+    if (row >= _lines.size() && _lines.constLast().Next < 0)
         return _text.size();
+    const Line& line = _lines[std::clamp<qsizetype>(row, 0, _lines.size() - 1)];
 
     // Past the right edge of a line that is cut off: its real end.
-    const qsizetype visibleEnd = VisibleEnd(line);
-    if (position.x() >= viewport()->width() - Padding && visibleEnd < LineEnd(line))
-        return LineEnd(line);
+    if (position.x() >= viewport()->width() - Padding && line.VisibleEnd < line.End)
+        return line.End;
     QTextLayout layout;
     LayOutLine(layout, line);
     const int column = layout.lineAt(0).xToCursor(position.x() - Padding,
         onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
-    return _lineStarts[line] + std::clamp<qsizetype>(column, 0, visibleEnd - _lineStarts[line]);
+    return line.Start + std::clamp<qsizetype>(column, 0, line.VisibleEnd - line.Start);
 }
 
 void BodyTextView::SetSelection(qsizetype anchor, qsizetype cursor)
@@ -341,24 +474,24 @@ void BodyTextView::SetSelection(qsizetype anchor, qsizetype cursor)
 
 void BodyTextView::SelectWordAt(qsizetype index)
 {
-    if (_text.isEmpty())
-        return;
     // The word is looked for within its own line, in a window around the
     // position, so a double-click on a huge line stays instant.
-    const qsizetype line = std::upper_bound(_lineStarts.cbegin(), _lineStarts.cend(), index) - _lineStarts.cbegin() - 1;
-    const qsizetype from = std::max(_lineStarts[line], index - WordWindow);
-    const qsizetype to = std::min(LineEnd(line), index + WordWindow);
+    qsizetype from = index;
+    while (from > 0 && from > index - WordWindow && !IsLineBreak(_text.at(from - 1)))
+        --from;
+    qsizetype to = index;
+    while (to < _text.size() && to < index + WordWindow && !IsLineBreak(_text.at(to)))
+        ++to;
     if (from >= to)
         return;
-    const QString window = _text.mid(from, to - from);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
-    finder.setPosition(int(std::min(index, to - 1) - from));
-    const qsizetype wordStart = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
-    finder.setPosition(int(std::min(index, to - 1) - from));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, QStringView(_text).sliced(from, to - from).toString());
+    const int at = int(std::min(index, to - 1) - from);
+    finder.setPosition(at);
+    const qsizetype wordStart = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    finder.setPosition(at);
     const qsizetype wordEnd = finder.toNextBoundary();
-    if (wordStart < 0 || wordEnd < 0)
-        return;
-    SetSelection(from + wordStart, from + wordEnd);
+    if (wordStart >= 0 && wordEnd >= 0)
+        SetSelection(from + wordStart, from + wordEnd);
 }
 
 void BodyTextView::mousePressEvent(QMouseEvent* event)
@@ -382,9 +515,9 @@ void BodyTextView::mouseMoveEvent(QMouseEvent* event)
     // Dragging past the top or bottom scrolls a line at a time.
     const int y = event->position().toPoint().y();
     if (y < 0)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        ScrollTo(MovedByLines(_top, -1));
     else if (y >= viewport()->height())
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        ScrollTo(MovedByLines(_top, 1));
     SetSelection(_anchor, IndexAt(event->position().toPoint()));
 }
 
@@ -396,9 +529,8 @@ void BodyTextView::mouseReleaseEvent(QMouseEvent* event)
 
 void BodyTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    SelectWordAt(IndexAt(event->position().toPoint(), true));
+    if (event->button() == Qt::LeftButton)
+        SelectWordAt(IndexAt(event->position().toPoint(), true));
 }
 
 void BodyTextView::contextMenuEvent(QContextMenuEvent* event)

@@ -11,11 +11,13 @@ class QTextLayout;
 namespace Quorvel::UI {
 
 // A read-only, selectable text view for response bodies of any size. It keeps
-// the text as one string with coloured runs over it, indexes the line starts
-// once, and lays out only the lines in view, each only as far as the width
-// can show: lines are cut off at the right edge, never wrapped and never
-// scrolled sideways. CR LF, LF and a lone CR all end a line; copying gives
-// back the exact original text of the selection, cut-off parts included.
+// the text as one string with coloured runs over it and looks only at the
+// lines in view, each only as far as the width can show: lines are cut off at
+// the right edge, never wrapped and never scrolled sideways. Nothing is
+// indexed, so a fill costs the same for any size: the scroll bar runs over
+// text positions, and the top of the view is always the start of a line.
+// CR LF, LF and a lone CR all end a line; copying gives back the exact
+// original text of the selection, cut-off parts included.
 class BodyTextView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -44,9 +46,10 @@ public:
 
     const QString& Text() const;
     const QList<Run>& Runs() const;
+    // Counts the lines of the whole text.
     qsizetype LineCount() const;
-    // The first line in view.
-    int FirstVisibleLine() const;
+    // Where the first line in view starts in the text.
+    qsizetype FirstVisibleOffset() const;
 
     QString SelectedText() const;
     void SelectAll();
@@ -57,6 +60,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -65,12 +69,30 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void IndexLines();
+    // One line in view: where it starts, where its text ends (before the
+    // line break), where the part that can be seen ends, and where the next
+    // line starts (-1 after the last line).
+    struct Line {
+        qsizetype Start = 0;
+        qsizetype End = 0;
+        qsizetype VisibleEnd = 0;
+        qsizetype Next = -1;
+    };
+
+    qsizetype LineStartOf(qsizetype position) const;
+    qsizetype LineEndFrom(qsizetype start) const;
+    // The start of the next line, from the line break at end.
+    qsizetype AfterLineBreak(qsizetype end) const;
+    qsizetype PreviousLineStart(qsizetype start) const;
+    qsizetype MovedByLines(qsizetype start, qsizetype lines) const;
+    int VisibleLineCount() const;
     void UpdateMetrics();
     void UpdateScrollRange();
-    qsizetype LineEnd(qsizetype line) const;
-    qsizetype VisibleEnd(qsizetype line) const;
-    void LayOutLine(QTextLayout& layout, qsizetype line) const;
+    void ScrollTo(qsizetype top);
+    void OnScrollAction(int action);
+    void OnScrollValue(int value);
+    void LayOutVisibleLines();
+    void LayOutLine(QTextLayout& layout, const Line& line) const;
     // The text position nearest to a viewport point; on a character, the
     // position before the character under the point.
     qsizetype IndexAt(const QPoint& position, bool onCharacter = false) const;
@@ -79,7 +101,14 @@ private:
 
     QString _text;
     QList<Run> _runs;
-    QList<qsizetype> _lineStarts;
+    QList<Line> _lines;
+    qsizetype _top = 0;
+    // The top that shows the last line at the bottom of the view.
+    qsizetype _lastTop = 0;
+    // Text positions per scroll bar step, so any size fits an int.
+    qsizetype _scrollUnit = 1;
+    bool _movingScrollBar = false;
+    int _wheelDelta = 0;
     qsizetype _anchor = 0;
     qsizetype _cursor = 0;
     bool _selecting = false;

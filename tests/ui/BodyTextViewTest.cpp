@@ -165,40 +165,88 @@ TEST_F(BodyTextViewTest, ContextMenuCopiesAndSelectsAll)
     EXPECT_EQ(_view.SelectedText(), u"first\nsecond"_s);
 }
 
-TEST_F(BodyTextViewTest, ScrollsWithWheelKeysAndScrollBar)
+TEST_F(BodyTextViewTest, ScrollsByLinesWithWheelKeysAndScrollBar)
 {
     QStringList lines;
     for (int i = 0; i < 1000; ++i)
-        lines.append(QString::number(i));
-    _view.SetPlainText(lines.join(u'\n'));
+        lines.append(u"line "_s % QString::number(i));
+    _view.SetPlainText(lines.join(u"\r\n"_s));
+    const auto topLine = [this] {
+        const QString& text = _view.Text();
+        const qsizetype top = _view.FirstVisibleOffset();
+        return text.mid(top, text.indexOf(u'\r', top) - top);
+    };
     QScrollBar* bar = _view.verticalScrollBar();
-    EXPECT_GT(bar->maximum(), 900);
     EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }));
+    const int visibleLines = (_view.viewport()->height() - 2 * BodyTextView::Padding)
+        / int(std::ceil(QFontMetricsF(_view.font()).lineSpacing()));
 
     QTest::keyClick(&_view, Qt::Key_Down);
-    EXPECT_EQ(_view.FirstVisibleLine(), 1);
+    EXPECT_EQ(topLine(), u"line 1"_s);
     QTest::keyClick(&_view, Qt::Key_PageDown);
-    EXPECT_EQ(_view.FirstVisibleLine(), 1 + bar->pageStep());
+    EXPECT_EQ(topLine(), u"line "_s % QString::number(1 + visibleLines));
+    QTest::keyClick(&_view, Qt::Key_PageUp);
+    QTest::keyClick(&_view, Qt::Key_Up);
+    EXPECT_EQ(topLine(), u"line 0"_s);
+
+    // The end shows the last line at the bottom of the view.
     QTest::keyClick(&_view, Qt::Key_End);
-    EXPECT_EQ(_view.FirstVisibleLine(), bar->maximum());
+    EXPECT_EQ(topLine(), u"line "_s % QString::number(1000 - visibleLines));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&_view, Qt::Key_Down);
+    EXPECT_EQ(topLine(), u"line "_s % QString::number(1000 - visibleLines));
     QTest::keyClick(&_view, Qt::Key_Home);
-    EXPECT_EQ(_view.FirstVisibleLine(), 0);
+    EXPECT_EQ(topLine(), u"line 0"_s);
 
     QWheelEvent wheel(At(1, 1), _view.viewport()->mapToGlobal(At(1, 1)), QPoint(), QPoint(0, -120), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(_view.viewport(), &wheel);
-    EXPECT_GT(_view.FirstVisibleLine(), 0);
+    EXPECT_EQ(topLine(), u"line "_s % QString::number(QApplication::wheelScrollLines()));
+
+    // The scroll bar's arrows step by lines; its slider lands on a line start.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(topLine(), u"line "_s % QString::number(QApplication::wheelScrollLines() + 1));
+    bar->setValue(int(_view.Text().indexOf(u"line 500"_s)) + 3);
+    EXPECT_EQ(topLine(), u"line 500"_s);
 
     // Positions follow the scrolled lines.
-    bar->setValue(500);
     Drag(At(0, 0), At(1, 0));
-    EXPECT_EQ(_view.SelectedText(), u"500\n"_s);
+    EXPECT_EQ(_view.SelectedText(), u"line 500\r\n"_s);
 
     // A new fill starts at the top again, and a short text needs no bar.
     _view.SetPlainText(u"short"_s);
-    EXPECT_EQ(_view.FirstVisibleLine(), 0);
+    EXPECT_EQ(_view.FirstVisibleOffset(), 0);
     EXPECT_EQ(bar->maximum(), 0);
     EXPECT_TRUE(QTest::qWaitFor([bar] { return !bar->isVisible(); }));
+}
+
+TEST_F(BodyTextViewTest, StepsThroughEveryKindOfLineEnd)
+{
+    // A view one line tall, so each line comes to the top in turn.
+    const QFontMetricsF metrics(_view.font());
+    _view.resize(400, 2 * BodyTextView::Padding + int(std::ceil(metrics.lineSpacing())));
+    _view.SetPlainText(u"a\r\nbb\rc\n\r\nd"_s);
+    const QList<qsizetype> starts = {0, 3, 6, 8, 10};
+
+    QList<qsizetype> down = {_view.FirstVisibleOffset()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(&_view, Qt::Key_Down);
+        down.append(_view.FirstVisibleOffset());
+    }
+    EXPECT_EQ(down, starts + QList<qsizetype>{10});
+
+    QList<qsizetype> up = {_view.FirstVisibleOffset()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&_view, Qt::Key_Up);
+        up.prepend(_view.FirstVisibleOffset());
+    }
+    EXPECT_EQ(up, starts);
+
+    // A slider position between CR and LF shows the line they end.
+    _view.verticalScrollBar()->setValue(2);
+    EXPECT_EQ(_view.FirstVisibleOffset(), 0);
+    _view.verticalScrollBar()->setValue(9);
+    EXPECT_EQ(_view.FirstVisibleOffset(), 8);
 }
 
 TEST_F(BodyTextViewTest, LeavesOtherKeysToTheWindow)

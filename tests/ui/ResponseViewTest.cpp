@@ -205,6 +205,20 @@ TEST_F(ResponseViewTest, ColoursJsonOnlyBelowFiveHundredThousandUnits)
     }
 }
 
+TEST_F(ResponseViewTest, SharesTheBodyInsteadOfCopyingIt)
+{
+    QString body;
+    for (int i = 0; i < 2000; ++i)
+        body += u"line "_s % QString::number(i) % u"\r\n"_s;
+    const HttpResponseModel response = Response(200, body);
+    _view.SetResponse(response);
+    _view.grab();
+    QTest::keyClick(Body(), Qt::Key_PageDown);
+    QTest::keyClick(Body(), Qt::Key_A, Qt::ControlModifier);
+    _view.grab();
+    EXPECT_EQ(_view.BodyText().constData(), response.Body.constData());
+}
+
 TEST_F(ResponseViewTest, EachFillReplacesWhatWasThere)
 {
     _view.SetText(u"File Saved Successfully."_s);
