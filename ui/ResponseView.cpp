@@ -1,7 +1,6 @@
 #include "ResponseView.h"
 
 #include "JsonSyntaxHighlighter.h"
-#include "MonospaceFont.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -26,7 +25,6 @@ constexpr qsizetype HighlightLimit = 500000;
 const QColor SuccessColor(0x2E, 0x8B, 0x57);
 const QColor FailureColor(0xFF, 0x45, 0x00);
 const QColor MutedColor(0x80, 0x80, 0x80);
-const QColor HeaderNameColor(0xA9, 0xA9, 0xA9);
 
 void SetTextColor(QWidget* widget, const QColor& color)
 {
@@ -104,11 +102,9 @@ ResponseView::ResponseView(QWidget* parent)
     _headersScroll->setObjectName(u"headersScroll"_s);
     _headersScroll->setFrameShape(QFrame::NoFrame);
     _headersScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _headersScroll->setWidgetResizable(true);
     _headersScroll->viewport()->setAutoFillBackground(false);
-    _headersList = new QWidget;
+    _headersList = new HeaderList(_headersScroll);
     _headersList->setObjectName(u"headersList"_s);
-    _headersList->setAutoFillBackground(false);
     _headersScroll->hide();
 
     // Layouts.
@@ -132,12 +128,6 @@ ResponseView::ResponseView(QWidget* parent)
     barLayout->addLayout(statusLeft, 0, 0);
     barLayout->setColumnStretch(1, 1);
     barLayout->addLayout(toggles, 0, 2);
-
-    auto* headersLayout = new QVBoxLayout(_headersList);
-    headersLayout->setContentsMargins(10, 10, 10, 10);
-    headersLayout->setSpacing(0);
-    headersLayout->addStretch(1);
-    _headersScroll->setWidget(_headersList);
 
     auto* gridLayout = new QGridLayout(_responseGrid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -252,40 +242,11 @@ void ResponseView::RenderBodyWithHighlighting(const QString& body)
 
 void ResponseView::RenderHeaders(const Core::OrderedMap<QString, QStringList>& headers)
 {
-    // Rows are taken from the end, so the layout never searches a long list.
-    auto* layout = static_cast<QVBoxLayout*>(_headersList->layout());
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(layout->count() - 2);
-        delete item->widget();
-        delete item;
-    }
-
-    const QFont nameFont = SizedFont(_headersList, 12, true);
-    const QFont valueFont = MonospaceFont::Create(12);
-    for (const auto& [name, values] : headers) {
-        auto* row = new QWidget(_headersList);
-        row->setObjectName(u"headerRow"_s);
-        auto* nameText = new QLabel(name, row);
-        nameText->setObjectName(u"headerName"_s);
-        nameText->setTextFormat(Qt::PlainText);
-        nameText->setFont(nameFont);
-        nameText->setFixedWidth(150);
-        SetTextColor(nameText, HeaderNameColor);
-        auto* valueText = new QLabel(values.join(u", "_s), row);
-        valueText->setObjectName(u"headerValue"_s);
-        valueText->setTextFormat(Qt::PlainText);
-        valueText->setFont(valueFont);
-        valueText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // A long value is cut off at the right edge instead of widening the pane.
-        valueText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        rowLayout->setSpacing(0);
-        rowLayout->addWidget(nameText);
-        rowLayout->addWidget(valueText, 1);
-        layout->insertWidget(layout->count() - 1, row);
-    }
+    QList<std::pair<QString, QString>> rows;
+    rows.reserve(headers.Size());
+    for (const auto& [name, values] : headers)
+        rows.append({name, values.join(u", "_s)});
+    _headersList->SetRows(std::move(rows));
 }
 
 QPushButton* ResponseView::CreateToggleButton(const QString& caption, bool showBody)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BodyTextView.h"
+#include "HeaderList.h"
 #include "HttpResponseModel.h"
 #include "OrderedMap.h"
 
@@ -53,7 +54,7 @@ private:
     QScrollBar* _bodyScroll = nullptr;
     BodyTextView* _bodyTextControl = nullptr;
     QScrollArea* _headersScroll = nullptr;
-    QWidget* _headersList = nullptr;
+    HeaderList* _headersList = nullptr;
     QPushButton* _btnShowBody = nullptr;
     QPushButton* _btnShowHeaders = nullptr;
     // Row 0 of the response grid, hidden while a notice is shown.
