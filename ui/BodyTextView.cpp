@@ -523,14 +523,27 @@ void BodyTextView::mouseMoveEvent(QMouseEvent* event)
 
 void BodyTextView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        _selecting = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    _selecting = false;
+    OfferSelection();
 }
 
 void BodyTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        SelectWordAt(IndexAt(event->position().toPoint(), true));
+    if (event->button() != Qt::LeftButton)
+        return;
+    SelectWordAt(IndexAt(event->position().toPoint(), true));
+    OfferSelection();
+}
+
+void BodyTextView::OfferSelection() const
+{
+    // Where the desktop has a primary selection (X11), a mouse selection
+    // can be pasted with the middle button, as in any other text.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (_anchor != _cursor && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 void BodyTextView::contextMenuEvent(QContextMenuEvent* event)

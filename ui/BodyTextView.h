@@ -98,6 +98,7 @@ private:
     qsizetype IndexAt(const QPoint& position, bool onCharacter = false) const;
     void SelectWordAt(qsizetype index);
     void SetSelection(qsizetype anchor, qsizetype cursor);
+    void OfferSelection() const;
 
     QString _text;
     QList<Run> _runs;
