@@ -1,9 +1,11 @@
 #include "RequestBuilderView.h"
 
+
 #include "KeyValueEditor.h"
+#include "MonospaceFont.h"
 
 #include <QComboBox>
-#include <QFont>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -68,11 +70,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     _bodyEditor->setFixedHeight(120);
     _bodyEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
     _bodyEditor->setTabChangesFocus(false);
-    QFont monospace;
-    monospace.setFamilies({u"Consolas"_s, u"monospace"_s});
-    monospace.setStyleHint(QFont::Monospace);
-    monospace.setFixedPitch(true);
-    _bodyEditor->setFont(monospace);
+    _bodyEditor->setFont(MonospaceFont::Create(QFontInfo(_bodyEditor->font()).pixelSize()));
     _bodyEditor->setTabStopDistance(4 * _bodyEditor->fontMetrics().horizontalAdvance(u' '));
     _bodyEditor->setPlaceholderText(u"{ \"key\": \"value\" }"_s);
     connect(_bodyEditor, &QPlainTextEdit::textChanged, this, [this] { _bodyTextGiven = true; });
