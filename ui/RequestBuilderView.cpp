@@ -1,6 +1,5 @@
 #include "RequestBuilderView.h"
 
-
 #include "KeyValueEditor.h"
 #include "MonospaceFont.h"
 
