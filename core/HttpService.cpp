@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace Quorvel::Core {
@@ -161,8 +162,12 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
     built.Timeout = _timeout;
     built.CaFile = QFile::encodeName(_caFile);
 
-    if (!_client)
+    if (!_client) {
         _client = std::make_unique<HttpClient>();
+        // Stops the worker at exit before OpenSSL's own clean-up, which libcurl
+        // registered just now and which would strand the worker's TLS state.
+        std::atexit([] { _client.reset(); });
+    }
     return _client->Start(std::move(built), token)
         .then(QtFuture::Launch::Sync, [start, record = std::move(record)](HttpClient::Response response) mutable {
             record.DurationMs = ElapsedMs(start, response.Finished);
