@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 #include <QPromise>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <curl/curl.h>
 
@@ -18,14 +20,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Larger reads than libcurl's 16 KiB default keep a big body's transfer
-// cheap; the value is libcurl's own upper limit.
-constexpr long ReceiveBufferBytes = CURL_MAX_READ_SIZE;
+// libcurl reads up to a hundred of these per socket event, and the body is
+// decoded as it comes: this bounds how long one event keeps the loop busy.
+constexpr long ReceiveBufferBytes = 16 * 1024;
 // Easy handles kept for later exchanges; more than this many in parallel are
 // rare enough to make afresh.
 constexpr std::size_t MaxIdleHandles = 16;
-// How long the worker sleeps when nothing wakes it.
-constexpr int IdleWaitMs = 60'000;
+// libcurl's longest wait; it asks again before then when it needs to.
+constexpr long IdleWaitMs = 60'000;
 
 QString TooLargeMessage()
 {
@@ -74,7 +76,6 @@ QByteArrayView Trimmed(QByteArrayView text)
 struct HttpClient::Transfer {
     std::uint64_t Id = 0;
     Request Sent;
-    CancellationToken Token;
     Clock::time_point Deadline;
     QPromise<Response> Promise;
 
@@ -250,112 +251,150 @@ struct HttpClient::Transfer {
     }
 };
 
+// libcurl's socket interface: it names the sockets to watch and when to call
+// it back; the Qt event loop does the waiting.
+struct HttpClient::Watch {
+    QSocketNotifier* Read = nullptr;
+    QSocketNotifier* Write = nullptr;
+};
+
 HttpClient::HttpClient()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     _multi = curl_multi_init();
-    _worker = std::thread(&HttpClient::Run, this);
+    _timer = new QTimer(&_context);
+    _timer->setSingleShot(true);
+    QObject::connect(_timer, &QTimer::timeout, &_context, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::OnSocket);
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::OnTimer);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
 }
 
 HttpClient::~HttpClient()
 {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-    }
-    curl_multi_wakeup(_multi);
-    _worker.join();
+    _closing = true;
     for (auto& [id, transfer] : _running) {
         curl_multi_remove_handle(_multi, transfer->Easy);
         curl_easy_cleanup(transfer->Easy);
         curl_slist_free_all(transfer->HeaderList);
     }
     _running.clear();
-    _incoming.clear();
     for (void* easy : _idleHandles)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(_multi);
+    for (Watch* watch : _watches)
+        delete watch;
     curl_global_cleanup();
 }
 
 QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
 {
     auto transfer = std::make_unique<Transfer>();
-    transfer->Id = _nextId.fetch_add(1, std::memory_order_relaxed);
+    transfer->Id = _nextId++;
     transfer->Deadline = Clock::now() + request.Timeout;
     transfer->Sent = std::move(request);
-    transfer->Token = token;
     transfer->Promise.start();
     QFuture<Response> future = transfer->Promise.future();
-    transfer->Registration = token.Register([this, id = transfer->Id] { RequestCancel(id); });
-    {
-        std::lock_guard lock(_mutex);
-        _incoming.push_back(std::move(transfer));
-    }
-    curl_multi_wakeup(_multi);
+    // Cancel() may come from any thread, and even from inside libcurl's
+    // callbacks; the transfer is ended on the next turn of the event loop.
+    transfer->Registration = token.Register([this, id = transfer->Id] {
+        QMetaObject::invokeMethod(&_context, [this, id] { Cancel(id); }, Qt::QueuedConnection);
+    });
+    Begin(std::move(transfer));
     return future;
 }
 
-void HttpClient::RequestCancel(std::uint64_t id)
+void HttpClient::Cancel(std::uint64_t id)
 {
-    {
-        std::lock_guard lock(_mutex);
-        _cancels.push_back(id);
-    }
-    curl_multi_wakeup(_multi);
+    const auto found = _running.find(id);
+    // A cancel that comes after the exchange is done has nothing left to stop.
+    if (found == _running.end())
+        return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    _running.erase(found);
+    curl_multi_remove_handle(_multi, transfer->Easy);
+    transfer->Result = Response();
+    transfer->Result.Result = Outcome::Cancelled;
+    Deliver(std::move(transfer));
 }
 
-void HttpClient::Run()
+int HttpClient::OnSocket(void*, int socket, int what, void* client, void* watchData)
 {
-    std::vector<std::unique_ptr<Transfer>> incoming;
-    std::vector<std::uint64_t> cancels;
-    for (;;) {
-        {
-            std::lock_guard lock(_mutex);
-            if (_stopping)
-                return;
-            incoming.swap(_incoming);
-            cancels.swap(_cancels);
+    auto& self = *static_cast<HttpClient*>(client);
+    auto* watch = static_cast<Watch*>(watchData);
+    if (what == CURL_POLL_REMOVE) {
+        if (watch) {
+            self.Unwatch(*watch);
+            self._watches.erase(watch);
+            delete watch;
         }
-        for (auto& transfer : incoming)
-            Begin(std::move(transfer));
-        incoming.clear();
-        for (std::uint64_t id : cancels) {
-            const auto found = _running.find(id);
-            if (found == _running.end())
-                continue;
-            // A cancel that comes after the exchange is done has nothing left
-            // to stop.
-            std::unique_ptr<Transfer> transfer = std::move(found->second);
-            _running.erase(found);
-            curl_multi_remove_handle(_multi, transfer->Easy);
-            transfer->Result = Response();
-            transfer->Result.Result = Outcome::Cancelled;
-            Deliver(std::move(transfer));
+        return 0;
+    }
+    if (self._closing)
+        return 0;
+    if (!watch) {
+        watch = new Watch;
+        self._watches.insert(watch);
+        curl_multi_assign(self._multi, socket, watch);
+    }
+    const auto notifier = [&self, socket](QSocketNotifier*& slot, QSocketNotifier::Type type, bool wanted) {
+        if (!wanted) {
+            if (slot)
+                slot->setEnabled(false);
+            return;
         }
-        cancels.clear();
+        if (!slot) {
+            slot = new QSocketNotifier(socket, type, &self._context);
+            const int flag = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+            QObject::connect(slot, &QSocketNotifier::activated, &self._context, [&self, socket, flag] { self.Act(socket, flag); });
+        }
+        slot->setEnabled(true);
+    };
+    notifier(watch->Read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    notifier(watch->Write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    return 0;
+}
 
-        int active = 0;
-        curl_multi_perform(_multi, &active);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            Finish(*transfer, message->data.result);
+void HttpClient::Unwatch(Watch& watch)
+{
+    // The notifier may be the one whose signal is being handled right now.
+    for (QSocketNotifier* notifier : {watch.Read, watch.Write}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
         }
-        curl_multi_poll(_multi, nullptr, 0, IdleWaitMs, nullptr);
+    }
+}
+
+int HttpClient::OnTimer(void*, long timeoutMs, void* client)
+{
+    auto& self = *static_cast<HttpClient*>(client);
+    if (self._closing)
+        return 0;
+    if (timeoutMs < 0)
+        self._timer->stop();
+    else
+        self._timer->start(static_cast<int>(std::min<long>(timeoutMs, IdleWaitMs)));
+    return 0;
+}
+
+void HttpClient::Act(int socket, int events)
+{
+    int active = 0;
+    curl_multi_socket_action(_multi, socket, events, &active);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        Finish(*transfer, message->data.result);
     }
 }
 
 void HttpClient::Begin(std::unique_ptr<Transfer> transfer)
 {
-    if (transfer->Token.IsCancellationRequested()) {
-        transfer->Result.Result = Outcome::Cancelled;
-        Deliver(std::move(transfer));
-        return;
-    }
     if (_idleHandles.empty()) {
         transfer->Easy = curl_easy_init();
     } else {
@@ -481,15 +520,8 @@ void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
     }
     curl_slist_free_all(transfer->HeaderList);
     transfer->HeaderList = nullptr;
-    transfer->RawHeaders.clear();
-    transfer->Sent = Request();
-    QMetaObject::invokeMethod(
-        &_context,
-        [transfer = std::move(transfer)]() mutable {
-            transfer->Promise.addResult(std::move(transfer->Result));
-            transfer->Promise.finish();
-        },
-        Qt::QueuedConnection);
+    transfer->Promise.addResult(std::move(transfer->Result));
+    transfer->Promise.finish();
 }
 
 } // namespace Quorvel::Core

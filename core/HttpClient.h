@@ -8,23 +8,23 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
+class QTimer;
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace Quorvel::Core {
 
-// The process's one HTTP/1.1 client: a libcurl multi handle driven by one
-// worker thread, so exchanges overlap and reuse connections while the thread
-// that starts them never blocks. Results come back on the thread that created
-// the client.
+// The process's one HTTP/1.1 client: a libcurl multi handle driven by the Qt
+// event loop of the thread that made it, so exchanges overlap and reuse
+// connections without a thread of their own and without blocking that thread.
+// It is used, and its results come back, on that thread alone.
 class HttpClient {
 public:
     struct Header {
@@ -68,16 +68,20 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts the exchange and returns at once. The future completes on the
-    // client's thread; a cancellation of token, or the time-out, ends the
+    // Starts the exchange and returns at once; the event loop carries it on.
+    // A cancellation of token, from any thread, or the time-out, ends the
     // exchange with Outcome::Cancelled.
     QFuture<Response> Start(Request request, const CancellationToken& token);
 
 private:
     struct Transfer;
+    struct Watch;
 
-    void Run();
-    void RequestCancel(std::uint64_t id);
+    static int OnSocket(void* easy, int socket, int what, void* client, void* watch);
+    static int OnTimer(void* multi, long timeoutMs, void* client);
+    void Unwatch(Watch& watch);
+    void Act(int socket, int events);
+    void Cancel(std::uint64_t id);
     void Begin(std::unique_ptr<Transfer> transfer);
     void BeginHop(Transfer& transfer);
     void Finish(Transfer& transfer, int curlResult);
@@ -85,18 +89,12 @@ private:
 
     void* _multi = nullptr;
     QObject _context;
-    std::atomic<std::uint64_t> _nextId = 1;
-
-    std::mutex _mutex;
-    std::vector<std::unique_ptr<Transfer>> _incoming;
-    std::vector<std::uint64_t> _cancels;
-    bool _stopping = false;
-
-    // Owned by the worker thread alone.
+    QTimer* _timer = nullptr;
+    bool _closing = false;
+    std::uint64_t _nextId = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> _running;
+    std::unordered_set<Watch*> _watches;
     std::vector<void*> _idleHandles;
-
-    std::thread _worker;
 };
 
 } // namespace Quorvel::Core

@@ -164,8 +164,8 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
 
     if (!_client) {
         _client = std::make_unique<HttpClient>();
-        // Stops the worker at exit before OpenSSL's own clean-up, which libcurl
-        // registered just now and which would strand the worker's TLS state.
+        // Closes the client's connections at exit before OpenSSL's own
+        // clean-up, which libcurl registered just now.
         std::atexit([] { _client.reset(); });
     }
     return _client->Start(std::move(built), token)

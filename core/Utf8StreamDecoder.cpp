@@ -1,6 +1,9 @@
 #include "Utf8StreamDecoder.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
 #include <utility>
 
 namespace Quorvel::Core {
@@ -51,7 +54,21 @@ void Utf8StreamDecoder::Reserve(std::int64_t bytes)
 {
     // A UTF-8 byte never yields more than one UTF-16 unit; the slack covers
     // the decoder's own margin per piece.
-    _text.reserve(_text.size() + static_cast<qsizetype>(bytes) + 16);
+    Grow(_text.size() + static_cast<qsizetype>(bytes) + 16);
+}
+
+void Utf8StreamDecoder::Grow(qsizetype capacity)
+{
+    _text.reserve(capacity);
+    // Filling a large text page by page is mostly page faults; huge pages cut
+    // them 512-fold. Only whole huge pages inside the buffer are advised.
+    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(_text.constData());
+    const std::uintptr_t end = begin + static_cast<std::uintptr_t>(_text.capacity()) * sizeof(QChar);
+    const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t last = end & ~(HugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void Utf8StreamDecoder::Append(QByteArrayView bytes)
@@ -89,7 +106,7 @@ void Utf8StreamDecoder::Decode(QByteArrayView bytes)
     const qsizetype needed = _decoder.requiredSpace(bytes.size());
     const qsizetype size = _text.size();
     if (_text.capacity() - size < needed)
-        _text.reserve(std::max(size + needed, _text.capacity() + _text.capacity() / 2));
+        Grow(std::max(size + needed, _text.capacity() + _text.capacity() / 2));
     QChar* begin = _text.data();
     QChar* end = _decoder.appendToBuffer(begin + size, bytes);
     _text.resize(end - begin);

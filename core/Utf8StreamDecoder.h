@@ -25,6 +25,7 @@ public:
     QString Finish();
 
 private:
+    void Grow(qsizetype capacity);
     void Decode(QByteArrayView bytes);
 
     QStringDecoder _decoder;
