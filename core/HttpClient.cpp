@@ -10,7 +10,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace Quorvel::Core {
@@ -26,7 +25,7 @@ constexpr long ReceiveBufferBytes = 16 * 1024;
 // Easy handles kept for later exchanges; more than this many in parallel are
 // rare enough to make afresh.
 constexpr std::size_t MaxIdleHandles = 16;
-// libcurl's longest wait; it asks again before then when it needs to.
+// The longest the timer waits before asking libcurl again (QTimer takes an int).
 constexpr long IdleWaitMs = 60'000;
 
 QString TooLargeMessage()
@@ -122,12 +121,15 @@ struct HttpClient::Transfer {
     bool HeadersComplete()
     {
         curl_off_t length = -1;
-        curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        // These responses have no body, whatever length they announce.
+        const int status = Result.StatusCode;
+        if (Sent.Method != "HEAD" && status != 204 && status != 304)
+            curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > MaxBodyBytes) {
             OwnError = TooLargeMessage();
             return false;
         }
-        if (const QByteArray* location = FindHeader("Location"); location && IsRedirect(Result.StatusCode) && Redirects < MaxRedirects)
+        if (const QByteArray* location = FindHeader("Location"); location && IsRedirect(status) && Redirects < MaxRedirects)
             NextUrl = FollowableTarget(*location);
         if (!NextUrl && length > 0) {
             try {
@@ -296,8 +298,8 @@ QFuture<HttpClient::Response> HttpClient::Start(Request request, const Cancellat
     transfer->Sent = std::move(request);
     transfer->Promise.start();
     QFuture<Response> future = transfer->Promise.future();
-    // Cancel() may come from any thread, and even from inside libcurl's
-    // callbacks; the transfer is ended on the next turn of the event loop.
+    // Cancel() may come from any thread; the transfer is ended on this one,
+    // at the next turn of its event loop.
     transfer->Registration = token.Register([this, id = transfer->Id] {
         QMetaObject::invokeMethod(&_context, [this, id] { Cancel(id); }, Qt::QueuedConnection);
     });

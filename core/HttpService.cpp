@@ -95,7 +95,10 @@ HttpClient::Request BuildRequest(const HttpRequestModel& request)
         built.Headers.append({name.toLatin1(), HeaderValue(name, value)});
     }
 
-    if (request.Body && !request.Body->isEmpty() && request.Method != u"GET"_s && request.Method != u"DELETE"_s) {
+    // A HEAD response announces a body that never comes, so libcurl can only
+    // send HEAD without one; a body there would have it wait for the time-out.
+    if (request.Body && !request.Body->isEmpty() && request.Method != u"GET"_s && request.Method != u"DELETE"_s
+        && request.Method != u"HEAD"_s) {
         const QString& type = request.ContentType;
         const qsizetype slash = type.indexOf(u'/');
         if (slash < 0 || !IsToken(QStringView(type).first(slash)) || !IsToken(QStringView(type).sliced(slash + 1)))

@@ -27,8 +27,8 @@ public:
     // otherwise with "https://" in front.
     static QString VerifyUrl(const QString& url);
 
-    // Call on a thread with a Qt event loop; the record is filled, and the
-    // future completed, on that thread.
+    // Call on the UI thread (every send on the thread of the first one); the
+    // record is filled, and the future completed, on that thread.
     QFuture<HttpResponseModel> SendRequestAsync(const HttpRequestModel& request, CancellationToken token);
 
     // For tests only: a shorter time-out, and a certificate authority file

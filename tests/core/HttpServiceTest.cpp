@@ -193,7 +193,8 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
     typed.ContentType = u"text/plain"_s;
     typed.Headers.Set(u"Content-Type"_s, u"text/html"_s);
 
-    const QString large(3000, u'x');
+    // Past the sizes at which libcurl would otherwise add "Expect: 100-continue".
+    const QString large(1536 * 1024, u'x');
     const Case cases[] = {
         {headers,
          "GET /path?q=1 HTTP/1.1\r\n" + host
@@ -215,7 +216,7 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
              + "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 5\r\n\r\ncaf\xC3\xA9"},
         {MakeRequest(u"PATCH"_s, url, large),
          "PATCH /path?q=1 HTTP/1.1\r\n" + host
-             + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 3000\r\n\r\n" + large.toLatin1()},
+             + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 1572864\r\n\r\n" + large.toLatin1()},
         {MakeRequest(u"GET"_s, _server.Url(u"/a b/\u00E9?q=a b"_s)),
          "GET /a%20b/%c3%a9?q=a%20b HTTP/1.1\r\n" + host + "\r\n"},
     };
@@ -231,8 +232,8 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
 
 TEST_F(HttpServiceTest, HeadDoesNotWaitForTheAnnouncedBody)
 {
-    _server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    const HttpResponseModel response = Send(MakeRequest(u"HEAD"_s, _server.Url()));
+    _server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\n");
+    const HttpResponseModel response = Send(MakeRequest(u"HEAD"_s, _server.Url(), u"{}"_s));
     EXPECT_EQ(response.ErrorMessage, std::nullopt);
     EXPECT_EQ(response.StatusCode, 200);
     EXPECT_EQ(response.SizeBytes, 0);
