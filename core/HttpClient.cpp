@@ -253,13 +253,6 @@ struct HttpClient::Transfer {
     }
 };
 
-// libcurl's socket interface: it names the sockets to watch and when to call
-// it back; the Qt event loop does the waiting.
-struct HttpClient::Watch {
-    QSocketNotifier* Read = nullptr;
-    QSocketNotifier* Write = nullptr;
-};
-
 HttpClient::HttpClient()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -285,8 +278,6 @@ HttpClient::~HttpClient()
     for (void* easy : _idleHandles)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(_multi);
-    for (Watch* watch : _watches)
-        delete watch;
     curl_global_cleanup();
 }
 
@@ -321,52 +312,29 @@ void HttpClient::Cancel(std::uint64_t id)
     Deliver(std::move(transfer));
 }
 
-int HttpClient::OnSocket(void*, int socket, int what, void* client, void* watchData)
+// libcurl's socket interface: it names the sockets to watch and when to call
+// it back; the Qt event loop does the waiting. Notifiers are kept per
+// descriptor and only switched off when libcurl lets go of a socket: the next
+// connection usually gets the same descriptor, and making them afresh for
+// each exchange costs more than the exchange's own system calls.
+int HttpClient::OnSocket(void*, int socket, int what, void* client, void*)
 {
     auto& self = *static_cast<HttpClient*>(client);
-    auto* watch = static_cast<Watch*>(watchData);
-    if (what == CURL_POLL_REMOVE) {
-        if (watch) {
-            self.Unwatch(*watch);
-            self._watches.erase(watch);
-            delete watch;
-        }
-        return 0;
-    }
     if (self._closing)
         return 0;
-    if (!watch) {
-        watch = new Watch;
-        self._watches.insert(watch);
-        curl_multi_assign(self._multi, socket, watch);
-    }
-    const auto notifier = [&self, socket](QSocketNotifier*& slot, QSocketNotifier::Type type, bool wanted) {
-        if (!wanted) {
-            if (slot)
-                slot->setEnabled(false);
-            return;
-        }
-        if (!slot) {
-            slot = new QSocketNotifier(socket, type, &self._context);
+    Watch& watch = self._watches[socket];
+    const auto update = [&self, socket](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool wanted) {
+        if (!notifier && wanted) {
+            notifier = new QSocketNotifier(socket, type, &self._context);
             const int flag = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-            QObject::connect(slot, &QSocketNotifier::activated, &self._context, [&self, socket, flag] { self.Act(socket, flag); });
+            QObject::connect(notifier, &QSocketNotifier::activated, &self._context, [&self, socket, flag] { self.Act(socket, flag); });
         }
-        slot->setEnabled(true);
+        if (notifier)
+            notifier->setEnabled(wanted);
     };
-    notifier(watch->Read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    notifier(watch->Write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    update(watch.Read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    update(watch.Write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
     return 0;
-}
-
-void HttpClient::Unwatch(Watch& watch)
-{
-    // The notifier may be the one whose signal is being handled right now.
-    for (QSocketNotifier* notifier : {watch.Read, watch.Write}) {
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-    }
 }
 
 int HttpClient::OnTimer(void*, long timeoutMs, void* client)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
 class QTimer;
 
 #include <chrono>
@@ -15,7 +16,6 @@ class QTimer;
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -75,11 +75,13 @@ public:
 
 private:
     struct Transfer;
-    struct Watch;
+    struct Watch {
+        QSocketNotifier* Read = nullptr;
+        QSocketNotifier* Write = nullptr;
+    };
 
     static int OnSocket(void* easy, int socket, int what, void* client, void* watch);
     static int OnTimer(void* multi, long timeoutMs, void* client);
-    void Unwatch(Watch& watch);
     void Act(int socket, int events);
     void Cancel(std::uint64_t id);
     void Begin(std::unique_ptr<Transfer> transfer);
@@ -93,7 +95,7 @@ private:
     bool _closing = false;
     std::uint64_t _nextId = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> _running;
-    std::unordered_set<Watch*> _watches;
+    std::unordered_map<int, Watch> _watches;
     std::vector<void*> _idleHandles;
 };
 
