@@ -444,6 +444,11 @@ TEST_F(HttpServiceTlsTest, VerifiesCertificatesAndNeverRedirectsDownToHttp)
     EXPECT_EQ(trusted.ErrorMessage, std::nullopt);
     EXPECT_EQ(trusted.Body, u"secure"_s);
 
+    // An address without a scheme goes over HTTPS.
+    const HttpResponseModel schemeless = Send(MakeRequest(u"GET"_s, u"127.0.0.1:%1/"_s.arg(_tls.Port())));
+    EXPECT_EQ(schemeless.ErrorMessage, std::nullopt);
+    EXPECT_EQ(schemeless.Body, u"secure"_s);
+
     // The certificate names 127.0.0.1 only.
     const HttpResponseModel wrongName = Send(MakeRequest(u"GET"_s, u"https://localhost:%1/"_s.arg(_tls.Port())));
     ASSERT_TRUE(wrongName.ErrorMessage.has_value());
