@@ -19,9 +19,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// libcurl reads up to a hundred of these per socket event, and the body is
-// decoded as it comes: this bounds how long one event keeps the loop busy.
-constexpr long ReceiveBufferBytes = 16 * 1024;
+// How long one turn of the event loop may spend on decoding a body before the
+// transfer pauses, so that a large body never freezes the UI.
+constexpr std::chrono::milliseconds SliceBudget{3};
+// libcurl's read size. It goes on reading up to a hundred of these in the
+// turn that pauses and keeps them for later, so they are kept small as well.
+constexpr long ReceiveBufferBytes = 8 * 1024;
 // Easy handles kept for later exchanges; more than this many in parallel are
 // rare enough to make afresh.
 constexpr std::size_t MaxIdleHandles = 16;
@@ -73,6 +76,7 @@ QByteArrayView Trimmed(QByteArrayView text)
 } // namespace
 
 struct HttpClient::Transfer {
+    HttpClient* Client = nullptr;
     std::uint64_t Id = 0;
     Request Sent;
     Clock::time_point Deadline;
@@ -215,6 +219,13 @@ struct HttpClient::Transfer {
             transfer.OwnError = TooLargeMessage();
             return 0;
         }
+        // Past its share of the event loop's time, the transfer waits for the
+        // next turn; libcurl keeps this piece and hands it over again then.
+        if (Clock::now() - transfer.Client->_sliceStart > SliceBudget) {
+            transfer.Received -= static_cast<std::int64_t>(length);
+            transfer.Client->ResumeLater(transfer.Id);
+            return CURL_WRITEFUNC_PAUSE;
+        }
         try {
             transfer.Decoder.Append(QByteArrayView(data, static_cast<qsizetype>(length)));
         } catch (const std::bad_alloc&) {
@@ -284,6 +295,7 @@ HttpClient::~HttpClient()
 QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
 {
     auto transfer = std::make_unique<Transfer>();
+    transfer->Client = this;
     transfer->Id = _nextId++;
     transfer->Deadline = Clock::now() + request.Timeout;
     transfer->Sent = std::move(request);
@@ -349,8 +361,24 @@ int HttpClient::OnTimer(void*, long timeoutMs, void* client)
     return 0;
 }
 
+void HttpClient::ResumeLater(std::uint64_t id)
+{
+    QMetaObject::invokeMethod(
+        &_context,
+        [this, id] {
+            const auto found = _running.find(id);
+            if (found == _running.end())
+                return;
+            _sliceStart = Clock::now();
+            curl_easy_pause(found->second->Easy, CURLPAUSE_CONT);
+            Act(CURL_SOCKET_TIMEOUT, 0);
+        },
+        Qt::QueuedConnection);
+}
+
 void HttpClient::Act(int socket, int events)
 {
+    _sliceStart = Clock::now();
     int active = 0;
     curl_multi_socket_action(_multi, socket, events, &active);
     int queued = 0;

@@ -83,6 +83,7 @@ private:
     static int OnSocket(void* easy, int socket, int what, void* client, void* watch);
     static int OnTimer(void* multi, long timeoutMs, void* client);
     void Act(int socket, int events);
+    void ResumeLater(std::uint64_t id);
     void Cancel(std::uint64_t id);
     void Begin(std::unique_ptr<Transfer> transfer);
     void BeginHop(Transfer& transfer);
@@ -93,6 +94,7 @@ private:
     QObject _context;
     QTimer* _timer = nullptr;
     bool _closing = false;
+    std::chrono::steady_clock::time_point _sliceStart;
     std::uint64_t _nextId = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> _running;
     std::unordered_map<int, Watch> _watches;

@@ -279,6 +279,33 @@ TEST_F(HttpServiceTest, ChunkedBodyIsJoinedAndTrailersAreNotHeaders)
     EXPECT_EQ(response.Headers.Keys(), QStringList{u"Transfer-Encoding"_s});
 }
 
+// A body this large takes many turns of the event loop to arrive and decode,
+// pausing and resuming the transfer between them: no byte may be lost,
+// doubled or split badly on the way.
+TEST_F(HttpServiceTest, LargeBodiesArriveWholeOverManyTurns)
+{
+    QByteArray body;
+    const QByteArray piece = "{\"k\":\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}\n";
+    while (body.size() < 24 * 1024 * 1024)
+        body += piece;
+    const QString expected = QString::fromUtf8(body);
+
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += 100'003) {
+        const QByteArray chunk = body.mid(at, 100'003);
+        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+
+    for (const QByteArray& response : {Ok(body), chunked}) {
+        _server.Respond(response);
+        const HttpResponseModel received = Send(MakeRequest(u"GET"_s, _server.Url()));
+        EXPECT_EQ(received.ErrorMessage, std::nullopt);
+        EXPECT_EQ(received.SizeBytes, body.size());
+        EXPECT_TRUE(received.Body == expected);
+    }
+}
+
 // Servers that misbehave: each send must end in a record, never a crash or a
 // hang.
 TEST_F(HttpServiceTest, HostileServersEndInARecord)
