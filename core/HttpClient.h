@@ -8,9 +8,6 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
-class QTimer;
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,6 +15,9 @@ class QTimer;
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+class QSocketNotifier;
+class QTimer;
 
 namespace Quorvel::Core {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include <sys/mman.h>
-#include <utility>
 
 namespace Quorvel::Core {
 
