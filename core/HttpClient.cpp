@@ -1,0 +1,525 @@
+#include "HttpClient.h"
+
+#include "Utf8StreamDecoder.h"
+
+#include <QMetaObject>
+#include <QPromise>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <new>
+
+namespace Quorvel::Core {
+
+using namespace Qt::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// How long one turn of the event loop may spend on decoding a body before the
+// transfer pauses, so that a large body never freezes the UI.
+constexpr std::chrono::milliseconds SliceBudget{3};
+// libcurl's read size. It goes on reading up to a hundred of these in the
+// turn that pauses and keeps them for later, so they are kept small as well.
+constexpr long ReceiveBufferBytes = 8 * 1024;
+// Easy handles kept for later exchanges; more than this many in parallel are
+// rare enough to make afresh.
+constexpr std::size_t MaxIdleHandles = 16;
+// The longest the timer waits before asking libcurl again (QTimer takes an int).
+constexpr long IdleWaitMs = 60'000;
+
+QString TooLargeMessage()
+{
+    return u"The response body is larger than %1 bytes."_s.arg(HttpClient::MaxBodyBytes);
+}
+
+bool IsRedirect(int status)
+{
+    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool SameHost(CURLU* a, CURLU* b)
+{
+    const auto part = [](CURLU* url, CURLUPart which) {
+        char* text = nullptr;
+        QByteArray value;
+        if (curl_url_get(url, which, &text, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            value = QByteArray(text).toLower();
+        curl_free(text);
+        return value;
+    };
+    return part(a, CURLUPART_HOST) == part(b, CURLUPART_HOST) && part(a, CURLUPART_PORT) == part(b, CURLUPART_PORT);
+}
+
+QByteArray Scheme(CURLU* url)
+{
+    char* text = nullptr;
+    QByteArray scheme;
+    if (curl_url_get(url, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
+        scheme = QByteArray(text).toLower();
+    curl_free(text);
+    return scheme;
+}
+
+QByteArrayView Trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+struct HttpClient::Transfer {
+    HttpClient* Client = nullptr;
+    std::uint64_t Id = 0;
+    Request Sent;
+    Clock::time_point Deadline;
+    QPromise<Response> Promise;
+
+    CURL* Easy = nullptr;
+    curl_slist* HeaderList = nullptr;
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    int Redirects = 0;
+
+    // The response of the current hop.
+    Response Result;
+    QList<std::pair<QByteArray, QByteArray>> RawHeaders;
+    bool HeadersDone = false;
+    std::optional<QByteArray> NextUrl;
+    Utf8StreamDecoder Decoder;
+    std::int64_t Received = 0;
+    QString OwnError;
+
+    // Last, so that it goes first: no cancellation callback outlives the rest.
+    CancellationToken::Registration Registration;
+
+    void ResetHop()
+    {
+        Result = Response();
+        RawHeaders.clear();
+        HeadersDone = false;
+        NextUrl.reset();
+        Decoder = Utf8StreamDecoder();
+        Received = 0;
+        OwnError.clear();
+        ErrorBuffer[0] = '\0';
+    }
+
+    const QByteArray* FindHeader(QByteArrayView name) const
+    {
+        for (const auto& [headerName, value] : RawHeaders) {
+            if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+                return &value;
+        }
+        return nullptr;
+    }
+
+    // Decides, once the final headers are in, whether this response is a
+    // redirect to follow, and sizes the body.
+    bool HeadersComplete()
+    {
+        curl_off_t length = -1;
+        // These responses have no body, whatever length they announce.
+        const int status = Result.StatusCode;
+        if (Sent.Method != "HEAD" && status != 204 && status != 304)
+            curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > MaxBodyBytes) {
+            OwnError = TooLargeMessage();
+            return false;
+        }
+        if (const QByteArray* location = FindHeader("Location"); location && IsRedirect(status) && Redirects < MaxRedirects)
+            NextUrl = FollowableTarget(*location);
+        if (!NextUrl && length > 0) {
+            try {
+                Decoder.Reserve(length);
+            } catch (const std::bad_alloc&) {
+                OwnError = u"Not enough memory for a response body of %1 bytes."_s.arg(length);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The absolute target of a redirect, or nothing when it may not be
+    // followed: only http and https, and never from https down to http.
+    std::optional<QByteArray> FollowableTarget(const QByteArray& location) const
+    {
+        std::optional<QByteArray> target;
+        CURLU* base = curl_url();
+        CURLU* next = curl_url();
+        char* text = nullptr;
+        if (curl_url_set(base, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
+            && curl_url_set(next, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
+            && curl_url_set(next, CURLUPART_URL, location.constData(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK
+            && curl_url_get(next, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+            const QByteArray from = Scheme(base);
+            const QByteArray to = Scheme(next);
+            if ((to == "http" || to == "https") && !(from == "https" && to == "http"))
+                target = QByteArray(text);
+        }
+        curl_free(text);
+        curl_url_cleanup(next);
+        curl_url_cleanup(base);
+        return target;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* userData)
+    {
+        auto& transfer = *static_cast<Transfer*>(userData);
+        const size_t length = size * count;
+        // Trailers, and anything else after the final header block, are not kept.
+        if (transfer.HeadersDone)
+            return length;
+        const QByteArrayView line(data, static_cast<qsizetype>(length));
+        if (line.startsWith("HTTP/")) {
+            transfer.RawHeaders.clear();
+            // "HTTP/1.1 200 OK": the reason is whatever follows the code.
+            const QByteArrayView rest = line.sliced(std::min<qsizetype>(line.indexOf(' ') + 1, line.size()));
+            const qsizetype space = rest.indexOf(' ');
+            transfer.Result.StatusCode = Trimmed(space < 0 ? rest : rest.first(space)).toInt();
+            transfer.Result.StatusText = space < 0 ? QString() : QString::fromUtf8(Trimmed(rest.sliced(space + 1)));
+            return length;
+        }
+        const QByteArrayView content = Trimmed(line);
+        if (content.isEmpty()) {
+            // The end of an interim 1xx block is not the end of the response's.
+            if (transfer.Result.StatusCode >= 200 || transfer.Result.StatusCode < 100) {
+                transfer.HeadersDone = true;
+                return transfer.HeadersComplete() ? length : 0;
+            }
+            return length;
+        }
+        if ((line.front() == ' ' || line.front() == '\t') && !transfer.RawHeaders.isEmpty()) {
+            // A folded line continues the previous value.
+            QByteArray& value = transfer.RawHeaders.back().second;
+            value += ' ';
+            value += content;
+            return length;
+        }
+        const qsizetype colon = content.indexOf(':');
+        if (colon > 0)
+            transfer.RawHeaders.append({Trimmed(content.first(colon)).toByteArray(), Trimmed(content.sliced(colon + 1)).toByteArray()});
+        return length;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* userData)
+    {
+        auto& transfer = *static_cast<Transfer*>(userData);
+        const size_t length = size * count;
+        if (transfer.NextUrl)
+            return length;
+        transfer.Received += static_cast<std::int64_t>(length);
+        if (transfer.Received > HttpClient::MaxBodyBytes) {
+            transfer.OwnError = TooLargeMessage();
+            return 0;
+        }
+        // Past its share of the event loop's time, the transfer waits for the
+        // next turn; libcurl keeps this piece and hands it over again then.
+        if (Clock::now() - transfer.Client->_sliceStart > SliceBudget) {
+            transfer.Received -= static_cast<std::int64_t>(length);
+            transfer.Client->ResumeLater(transfer.Id);
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        try {
+            transfer.Decoder.Append(QByteArrayView(data, static_cast<qsizetype>(length)));
+        } catch (const std::bad_alloc&) {
+            transfer.OwnError = u"Not enough memory for the response body."_s;
+            return 0;
+        }
+        return length;
+    }
+
+    // Adjusts the request for the next hop the way browsers do: 303, and
+    // 301/302 after a POST, continue with a GET without a body; credentials
+    // stay with the host they were meant for.
+    void Redirect(const QByteArray& target)
+    {
+        const int status = Result.StatusCode;
+        const bool toGet = (status == 303 && Sent.Method != "GET" && Sent.Method != "HEAD")
+            || ((status == 300 || status == 301 || status == 302) && Sent.Method == "POST");
+        if (toGet) {
+            Sent.Method = "GET";
+            Sent.Body.reset();
+        }
+        CURLU* from = curl_url();
+        CURLU* to = curl_url();
+        curl_url_set(from, CURLUPART_URL, Sent.Url.constData(), 0);
+        curl_url_set(to, CURLUPART_URL, target.constData(), 0);
+        if (!SameHost(from, to)) {
+            Sent.Headers.removeIf([](const Header& header) {
+                return header.Name.compare("Authorization", Qt::CaseInsensitive) == 0
+                    || header.Name.compare("Cookie", Qt::CaseInsensitive) == 0;
+            });
+        }
+        curl_url_cleanup(to);
+        curl_url_cleanup(from);
+        Sent.Url = target;
+        ++Redirects;
+    }
+};
+
+HttpClient::HttpClient()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    _multi = curl_multi_init();
+    _timer = new QTimer(&_context);
+    _timer->setSingleShot(true);
+    QObject::connect(_timer, &QTimer::timeout, &_context, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::OnSocket);
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::OnTimer);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+}
+
+HttpClient::~HttpClient()
+{
+    _closing = true;
+    for (auto& [id, transfer] : _running) {
+        curl_multi_remove_handle(_multi, transfer->Easy);
+        curl_easy_cleanup(transfer->Easy);
+        curl_slist_free_all(transfer->HeaderList);
+    }
+    _running.clear();
+    for (void* easy : _idleHandles)
+        curl_easy_cleanup(easy);
+    curl_multi_cleanup(_multi);
+    curl_global_cleanup();
+}
+
+QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->Client = this;
+    transfer->Id = _nextId++;
+    transfer->Deadline = Clock::now() + request.Timeout;
+    transfer->Sent = std::move(request);
+    transfer->Promise.start();
+    QFuture<Response> future = transfer->Promise.future();
+    // Cancel() may come from any thread; the transfer is ended on this one,
+    // at the next turn of its event loop.
+    transfer->Registration = token.Register([this, id = transfer->Id] {
+        QMetaObject::invokeMethod(&_context, [this, id] { Cancel(id); }, Qt::QueuedConnection);
+    });
+    Begin(std::move(transfer));
+    return future;
+}
+
+void HttpClient::Cancel(std::uint64_t id)
+{
+    const auto found = _running.find(id);
+    // A cancel that comes after the exchange is done has nothing left to stop.
+    if (found == _running.end())
+        return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    _running.erase(found);
+    curl_multi_remove_handle(_multi, transfer->Easy);
+    transfer->Result = Response();
+    transfer->Result.Result = Outcome::Cancelled;
+    Deliver(std::move(transfer));
+}
+
+// libcurl's socket interface: it names the sockets to watch and when to call
+// it back; the Qt event loop does the waiting. Notifiers are kept per
+// descriptor and only switched off when libcurl lets go of a socket: the next
+// connection usually gets the same descriptor, and making them afresh for
+// each exchange costs more than the exchange's own system calls.
+int HttpClient::OnSocket(void*, int socket, int what, void* client, void*)
+{
+    auto& self = *static_cast<HttpClient*>(client);
+    if (self._closing)
+        return 0;
+    Watch& watch = self._watches[socket];
+    const auto update = [&self, socket](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool wanted) {
+        if (!notifier && wanted) {
+            notifier = new QSocketNotifier(socket, type, &self._context);
+            const int flag = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+            QObject::connect(notifier, &QSocketNotifier::activated, &self._context, [&self, socket, flag] { self.Act(socket, flag); });
+        }
+        if (notifier)
+            notifier->setEnabled(wanted);
+    };
+    update(watch.Read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    update(watch.Write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    return 0;
+}
+
+int HttpClient::OnTimer(void*, long timeoutMs, void* client)
+{
+    auto& self = *static_cast<HttpClient*>(client);
+    if (self._closing)
+        return 0;
+    if (timeoutMs < 0)
+        self._timer->stop();
+    else
+        self._timer->start(static_cast<int>(std::min<long>(timeoutMs, IdleWaitMs)));
+    return 0;
+}
+
+void HttpClient::ResumeLater(std::uint64_t id)
+{
+    QMetaObject::invokeMethod(
+        &_context,
+        [this, id] {
+            const auto found = _running.find(id);
+            if (found == _running.end())
+                return;
+            _sliceStart = Clock::now();
+            curl_easy_pause(found->second->Easy, CURLPAUSE_CONT);
+            Act(CURL_SOCKET_TIMEOUT, 0);
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpClient::Act(int socket, int events)
+{
+    _sliceStart = Clock::now();
+    int active = 0;
+    curl_multi_socket_action(_multi, socket, events, &active);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        Finish(*transfer, message->data.result);
+    }
+}
+
+void HttpClient::Begin(std::unique_ptr<Transfer> transfer)
+{
+    if (_idleHandles.empty()) {
+        transfer->Easy = curl_easy_init();
+    } else {
+        transfer->Easy = _idleHandles.back();
+        _idleHandles.pop_back();
+    }
+    Transfer& added = *transfer;
+    _running.emplace(added.Id, std::move(transfer));
+    BeginHop(added);
+}
+
+void HttpClient::BeginHop(Transfer& transfer)
+{
+    CURL* easy = transfer.Easy;
+    const Request& sent = transfer.Sent;
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.Deadline - Clock::now());
+    if (remaining.count() <= 0) {
+        Finish(transfer, CURLE_OPERATION_TIMEDOUT);
+        return;
+    }
+    transfer.ResetHop();
+
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_URL, sent.Url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    // Compressed bodies are handed over as they arrive.
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    if (!sent.CaFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, sent.CaFile.constData());
+
+    // libcurl's own "Accept: */*" and "Expect: 100-continue" are switched off
+    // unless the request carries those headers itself.
+    curl_slist_free_all(transfer.HeaderList);
+    curl_slist* list = nullptr;
+    bool hasAccept = false;
+    bool hasExpect = false;
+    for (const Header& header : sent.Headers) {
+        hasAccept = hasAccept || header.Name.compare("Accept", Qt::CaseInsensitive) == 0;
+        hasExpect = hasExpect || header.Name.compare("Expect", Qt::CaseInsensitive) == 0;
+        // "Name;" is how libcurl sends a header with an empty value.
+        const QByteArray line = header.Value.isEmpty() ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value);
+        list = curl_slist_append(list, line.constData());
+    }
+    if (!hasAccept)
+        list = curl_slist_append(list, "Accept:");
+    if (!hasExpect)
+        list = curl_slist_append(list, "Expect:");
+    if (sent.Body)
+        list = curl_slist_append(list, QByteArray("Content-Type: " + sent.ContentType).constData());
+    transfer.HeaderList = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    if (sent.Body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, sent.Body->constData());
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
+    } else if (sent.Method == "HEAD") {
+        // Waiting for the body that a HEAD response announces would hang.
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (sent.Method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
+    }
+    curl_multi_add_handle(_multi, easy);
+}
+
+void HttpClient::Finish(Transfer& transfer, int curlResult)
+{
+    curl_multi_remove_handle(_multi, transfer.Easy);
+    if (curlResult == CURLE_OK && transfer.OwnError.isEmpty() && transfer.NextUrl) {
+        transfer.Redirect(*transfer.NextUrl);
+        BeginHop(transfer);
+        return;
+    }
+
+    Response result;
+    if (!transfer.OwnError.isEmpty()) {
+        result.Result = Outcome::Failed;
+        result.Error = transfer.OwnError;
+    } else if (curlResult == CURLE_OPERATION_TIMEDOUT) {
+        result.Result = Outcome::Cancelled;
+    } else if (curlResult != CURLE_OK) {
+        result.Result = Outcome::Failed;
+        const auto code = static_cast<CURLcode>(curlResult);
+        result.Error = QString::fromUtf8(transfer.ErrorBuffer[0] ? transfer.ErrorBuffer : curl_easy_strerror(code));
+    } else {
+        result = std::move(transfer.Result);
+        result.Result = Outcome::Completed;
+        result.Headers.reserve(transfer.RawHeaders.size());
+        for (const auto& [name, value] : std::as_const(transfer.RawHeaders))
+            result.Headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+        result.SizeBytes = transfer.Received;
+        result.Body = transfer.Decoder.Finish();
+    }
+    transfer.Result = std::move(result);
+
+    const auto found = _running.find(transfer.Id);
+    std::unique_ptr<Transfer> owned = std::move(found->second);
+    _running.erase(found);
+    Deliver(std::move(owned));
+}
+
+void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
+{
+    transfer->Result.Finished = Clock::now();
+    if (transfer->Easy) {
+        if (_idleHandles.size() < MaxIdleHandles) {
+            curl_easy_reset(transfer->Easy);
+            _idleHandles.push_back(transfer->Easy);
+        } else {
+            curl_easy_cleanup(transfer->Easy);
+        }
+        transfer->Easy = nullptr;
+    }
+    curl_slist_free_all(transfer->HeaderList);
+    transfer->HeaderList = nullptr;
+    transfer->Promise.addResult(std::move(transfer->Result));
+    transfer->Promise.finish();
+}
+
+} // namespace Quorvel::Core

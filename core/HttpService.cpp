@@ -1,0 +1,206 @@
+#include "HttpService.h"
+
+#include "HttpClient.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace Quorvel::Core {
+
+using namespace Qt::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<HttpClient> HttpService::_client;
+std::chrono::milliseconds HttpService::_timeout = HttpService::DefaultTimeout;
+QString HttpService::_caFile;
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// tchar of RFC 9110: the characters a method or a header name may hold.
+bool IsToken(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool alphanumeric = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+        if (!alphanumeric && !QStringView(u"!#$%&'*+-.^_`|~").contains(c))
+            return false;
+    }
+    return true;
+}
+
+// Headers that describe a body; they come from the body alone.
+bool IsBodyHeader(const QString& name)
+{
+    static const QStringList names = {
+        u"Allow"_s, u"Content-Disposition"_s, u"Content-Encoding"_s, u"Content-Language"_s,
+        u"Content-Length"_s, u"Content-Location"_s, u"Content-MD5"_s, u"Content-Range"_s,
+        u"Content-Type"_s, u"Expires"_s, u"Last-Modified"_s,
+    };
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+QByteArray ParseUrl(const QString& text)
+{
+    // Spaces become %20 rather than libcurl's "+" in queries.
+    const QByteArray input = text.toUtf8().replace(' ', "%20");
+    CURLU* url = curl_url();
+    char* normalised = nullptr;
+    CURLUcode code = curl_url_set(url, CURLUPART_URL, input.constData(), CURLU_URLENCODE);
+    if (code == CURLUE_OK)
+        code = curl_url_get(url, CURLUPART_URL, &normalised, 0);
+    const QByteArray result = code == CURLUE_OK ? QByteArray(normalised) : QByteArray();
+    curl_free(normalised);
+    curl_url_cleanup(url);
+    if (code != CURLUE_OK)
+        Fail(QString::fromUtf8(curl_url_strerror(code)));
+    return result;
+}
+
+// Refuses what would change the message's framing or could not be sent as is.
+QByteArray HeaderValue(const QString& name, const QString& value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == u'\n' || u == u'\0' || u > 0x7F)
+            Fail(u"The value of the header \"%1\" holds a line break, a NUL or a non-ASCII character, "
+                 "which cannot be sent."_s.arg(name));
+    }
+    return value.toLatin1();
+}
+
+HttpClient::Request BuildRequest(const HttpRequestModel& request)
+{
+    HttpClient::Request built;
+    built.Url = ParseUrl(HttpService::VerifyUrl(request.Url));
+
+    if (!IsToken(request.Method))
+        Fail(u"\"%1\" is not a valid HTTP method."_s.arg(request.Method));
+    built.Method = request.Method.toLatin1();
+
+    for (const auto& [name, value] : request.Headers) {
+        if (!IsToken(name) || IsBodyHeader(name))
+            continue;
+        built.Headers.append({name.toLatin1(), HeaderValue(name, value)});
+    }
+
+    // A HEAD response announces a body that never comes, so libcurl can only
+    // send HEAD without one; a body there would have it wait for the time-out.
+    if (request.Body && !request.Body->isEmpty() && request.Method != u"GET"_s && request.Method != u"DELETE"_s
+        && request.Method != u"HEAD"_s) {
+        const QString& type = request.ContentType;
+        const qsizetype slash = type.indexOf(u'/');
+        if (slash < 0 || !IsToken(QStringView(type).first(slash)) || !IsToken(QStringView(type).sliced(slash + 1)))
+            Fail(u"\"%1\" is not a valid media type."_s.arg(type));
+        built.ContentType = type.toLatin1() + "; charset=utf-8";
+        built.Body = request.Body->toUtf8();
+    }
+    return built;
+}
+
+std::int64_t ElapsedMs(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+}
+
+// Response headers in order of arrival, then the body's; repeats of a name,
+// in any case, gather under its first spelling.
+OrderedMap<QString, QStringList> GatherHeaders(const QList<std::pair<QString, QString>>& headers)
+{
+    QList<std::pair<QString, QStringList>> gathered;
+    QHash<QString, qsizetype> positions;
+    for (const bool bodyHeaders : {false, true}) {
+        for (const auto& [name, value] : headers) {
+            if (IsBodyHeader(name) != bodyHeaders)
+                continue;
+            const QString key = name.toLower();
+            const auto found = positions.constFind(key);
+            if (found == positions.cend()) {
+                positions.insert(key, gathered.size());
+                gathered.append({name, QStringList{value}});
+            } else {
+                gathered[*found].second.append(value);
+            }
+        }
+    }
+    OrderedMap<QString, QStringList> map;
+    for (auto& [name, values] : gathered)
+        map.Set(name, std::move(values));
+    return map;
+}
+
+} // namespace
+
+QString HttpService::VerifyUrl(const QString& url)
+{
+    if (url.startsWith(u"http://"_s) || url.startsWith(u"https://"_s))
+        return url;
+    return u"https://"_s + url;
+}
+
+QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel& request, CancellationToken token)
+{
+    HttpResponseModel record;
+    const Clock::time_point start = Clock::now();
+
+    HttpClient::Request built;
+    try {
+        built = BuildRequest(request);
+    } catch (const std::runtime_error& error) {
+        record.DurationMs = ElapsedMs(start, Clock::now());
+        record.ErrorMessage = u"Network Error: "_s + QString::fromUtf8(error.what());
+        return QtFuture::makeReadyFuture(std::move(record));
+    }
+    built.Timeout = _timeout;
+    built.CaFile = QFile::encodeName(_caFile);
+
+    if (!_client) {
+        _client = std::make_unique<HttpClient>();
+        // Closes the client's connections at exit before OpenSSL's own
+        // clean-up, which libcurl registered just now.
+        std::atexit([] { _client.reset(); });
+    }
+    return _client->Start(std::move(built), token)
+        .then(QtFuture::Launch::Sync, [start, record = std::move(record)](HttpClient::Response response) mutable {
+            record.DurationMs = ElapsedMs(start, response.Finished);
+            switch (response.Result) {
+            case HttpClient::Outcome::Cancelled:
+                record.ErrorMessage = u"Request timed out or was cancelled."_s;
+                break;
+            case HttpClient::Outcome::Failed:
+                record.ErrorMessage = u"Network Error: "_s + response.Error;
+                break;
+            case HttpClient::Outcome::Completed:
+                record.StatusCode = response.StatusCode;
+                record.StatusText = std::move(response.StatusText);
+                record.Headers = GatherHeaders(response.Headers);
+                record.SizeBytes = response.SizeBytes;
+                record.Body = std::move(response.Body);
+                break;
+            }
+            return std::move(record);
+        });
+}
+
+void HttpService::SetTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    _timeout = timeout;
+}
+
+void HttpService::SetCaFileForTesting(const QString& path)
+{
+    _caFile = path;
+}
+
+} // namespace Quorvel::Core

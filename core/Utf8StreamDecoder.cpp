@@ -1,0 +1,115 @@
+#include "Utf8StreamDecoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace Quorvel::Core {
+
+namespace {
+
+bool IsContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The length of the sequence that byte starts; 1 for ASCII and for bytes that
+// can start none, which the decoder replaces on their own.
+int SequenceLength(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF)
+        return 3;
+    if (b >= 0xF0 && b <= 0xF4)
+        return 4;
+    return 1;
+}
+
+// How many bytes at the end of bytes start a sequence that is not complete yet.
+qsizetype IncompleteTail(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype i = size - 1; i >= 0 && i >= size - 3; --i) {
+        if (IsContinuation(bytes[i]))
+            continue;
+        return SequenceLength(bytes[i]) > size - i ? size - i : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Stateless decoding is exact here because pieces are only ever cut between
+// sequences; ConvertInitialBom keeps a leading mark as text.
+Utf8StreamDecoder::Utf8StreamDecoder()
+    : _decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+{
+}
+
+void Utf8StreamDecoder::Reserve(std::int64_t bytes)
+{
+    // A UTF-8 byte never yields more than one UTF-16 unit; the slack covers
+    // the decoder's own margin per piece.
+    Grow(_text.size() + static_cast<qsizetype>(bytes) + 16);
+}
+
+void Utf8StreamDecoder::Grow(qsizetype capacity)
+{
+    _text.reserve(capacity);
+    // Filling a large text page by page is mostly page faults; huge pages cut
+    // them 512-fold. Only whole huge pages inside the buffer are advised.
+    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(_text.constData());
+    const std::uintptr_t end = begin + static_cast<std::uintptr_t>(_text.capacity()) * sizeof(QChar);
+    const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t last = end & ~(HugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void Utf8StreamDecoder::Append(QByteArrayView bytes)
+{
+    if (_pendingSize > 0) {
+        const int missing = SequenceLength(_pending[0]) - _pendingSize;
+        qsizetype taken = 0;
+        while (taken < missing && taken < bytes.size() && IsContinuation(bytes[taken]))
+            _pending[_pendingSize++] = bytes[taken++];
+        bytes = bytes.sliced(taken);
+        if (taken < missing && bytes.isEmpty())
+            return;
+        Decode(QByteArrayView(_pending, _pendingSize));
+        _pendingSize = 0;
+    }
+    const qsizetype tail = IncompleteTail(bytes);
+    Decode(bytes.chopped(tail));
+    std::copy(bytes.end() - tail, bytes.end(), _pending);
+    _pendingSize = static_cast<int>(tail);
+}
+
+QString Utf8StreamDecoder::Finish()
+{
+    if (_pendingSize > 0) {
+        Decode(QByteArrayView(_pending, _pendingSize));
+        _pendingSize = 0;
+    }
+    return std::exchange(_text, QString());
+}
+
+void Utf8StreamDecoder::Decode(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qsizetype needed = _decoder.requiredSpace(bytes.size());
+    const qsizetype size = _text.size();
+    if (_text.capacity() - size < needed)
+        Grow(std::max(size + needed, _text.capacity() + _text.capacity() / 2));
+    QChar* begin = _text.data();
+    QChar* end = _decoder.appendToBuffer(begin + size, bytes);
+    _text.resize(end - begin);
+}
+
+} // namespace Quorvel::Core

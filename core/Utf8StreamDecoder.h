@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
+#include <cstdint>
+
+namespace Quorvel::Core {
+
+// Decodes UTF-8 arriving in pieces into one growing QString, with the same
+// result as decoding all the bytes at once: malformed sequences become
+// U+FFFD and a byte-order mark stays in the text as U+FEFF. No copy of the
+// bytes is kept.
+class Utf8StreamDecoder {
+public:
+    Utf8StreamDecoder();
+
+    // Makes room for about bytes more input, so that text of that length
+    // never moves while it grows.
+    void Reserve(std::int64_t bytes);
+    void Append(QByteArrayView bytes);
+    // Ends the input (a sequence cut off at the end becomes U+FFFD) and hands
+    // over the text.
+    QString Finish();
+
+private:
+    void Grow(qsizetype capacity);
+    void Decode(QByteArrayView bytes);
+
+    QStringDecoder _decoder;
+    QString _text;
+    // The start of a sequence that the next piece completes.
+    char _pending[4] = {};
+    int _pendingSize = 0;
+};
+
+} // namespace Quorvel::Core

@@ -1,0 +1,577 @@
+#include "HttpService.h"
+
+#include "CancellationTokenSource.h"
+#include "TestHttpServer.h"
+
+#include "../support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+using namespace Quorvel::Core;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Cancelled = u"Request timed out or was cancelled."_s;
+
+HttpRequestModel MakeRequest(const QString& method, const QString& url, std::optional<QString> body = std::nullopt)
+{
+    HttpRequestModel request;
+    request.Method = method;
+    request.Url = url;
+    request.Body = std::move(body);
+    return request;
+}
+
+// Runs the event loop until the send completes, for at most a few seconds so
+// that a hanging send fails the test instead of the run.
+HttpResponseModel Await(QFuture<HttpResponseModel> future)
+{
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<HttpResponseModel> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<HttpResponseModel>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        QTimer::singleShot(10s, &loop, &QEventLoop::quit);
+        if (!future.isFinished())
+            loop.exec();
+    }
+    EXPECT_TRUE(future.isFinished()) << "the send did not complete";
+    return future.isFinished() ? future.result() : HttpResponseModel();
+}
+
+QByteArray Ok(const QByteArray& body = "ok")
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray Redirect(int status, const QByteArray& location)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+// The target of a request, from its request line.
+QByteArray Target(const QByteArray& request)
+{
+    return request.split(' ').value(1);
+}
+
+void ExpectFailedRecord(const HttpResponseModel& response)
+{
+    EXPECT_EQ(response.StatusCode, 0);
+    EXPECT_EQ(response.StatusText, QString());
+    EXPECT_TRUE(response.Headers.IsEmpty());
+    EXPECT_EQ(response.Body, QString());
+    EXPECT_EQ(response.SizeBytes, 0);
+}
+
+class HttpServiceTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        HttpService::SetTimeoutForTesting(HttpService::DefaultTimeout);
+        HttpService::SetCaFileForTesting(QString());
+    }
+
+    HttpResponseModel Send(const HttpRequestModel& request, CancellationToken token = {})
+    {
+        return Await(_service.SendRequestAsync(request, token));
+    }
+
+    QByteArray HostLine(const TestHttpServer& server) const
+    {
+        return "Host: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n";
+    }
+
+    TestHttpServer _server;
+    HttpService _service;
+};
+
+} // namespace
+
+TEST(HttpServiceVerifyUrlTest, AddsHttpsUnlessTheUrlBeginsWithAnExactScheme)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"http://example.com/a"_s, u"http://example.com/a"_s},
+        {u"https://example.com"_s, u"https://example.com"_s},
+        {u"example.com/path"_s, u"https://example.com/path"_s},
+        {u"localhost:8080"_s, u"https://localhost:8080"_s},
+        {u"HTTP://example.com"_s, u"https://HTTP://example.com"_s},
+        {u" http://example.com"_s, u"https:// http://example.com"_s},
+        {QString(), u"https://"_s},
+    };
+    for (const auto& [url, expected] : cases)
+        EXPECT_EQ(HttpService::VerifyUrl(url), expected) << url.toStdString();
+}
+
+// Requests that cannot be built fail before anything is sent, and the result
+// is complete when the call returns.
+TEST_F(HttpServiceTest, UnbuildableRequestsFailAtOnceWithoutContactingTheServer)
+{
+    struct Case {
+        HttpRequestModel Request;
+        QString Error;
+    };
+    const QString url = _server.Url(u"/x"_s);
+    auto withHeader = [&](const QString& value) {
+        HttpRequestModel request = MakeRequest(u"GET"_s, url);
+        request.Headers.Set(u"X-Value"_s, value);
+        return request;
+    };
+    auto withType = [&](const QString& type) {
+        HttpRequestModel request = MakeRequest(u"POST"_s, url, u"{}"_s);
+        request.ContentType = type;
+        return request;
+    };
+    const Case cases[] = {
+        {MakeRequest(u"GET"_s, QString()), u"Network Error: No host part in the URL"_s},
+        {MakeRequest(u"GET"_s, u"http://exa mple.com/"_s), u"Network Error: Bad hostname"_s},
+        {MakeRequest(QString(), url), u"Network Error: \"\" is not a valid HTTP method."_s},
+        {MakeRequest(u"  "_s, url), u"Network Error: \"  \" is not a valid HTTP method."_s},
+        {MakeRequest(u"GE T"_s, url), u"Network Error: \"GE T\" is not a valid HTTP method."_s},
+        {MakeRequest(u"GET\r\nX: y"_s, url), u"Network Error: \"GET\r\nX: y\" is not a valid HTTP method."_s},
+        {withType(QString()), u"Network Error: \"\" is not a valid media type."_s},
+        {withType(u"application"_s), u"Network Error: \"application\" is not a valid media type."_s},
+        {withType(u"text/plain; charset=latin1"_s), u"Network Error: \"text/plain; charset=latin1\" is not a valid media type."_s},
+        {withType(u"/json"_s), u"Network Error: \"/json\" is not a valid media type."_s},
+    };
+    for (const Case& c : cases) {
+        const QFuture<HttpResponseModel> future = _service.SendRequestAsync(c.Request, {});
+        ASSERT_TRUE(future.isFinished()) << c.Error.toStdString();
+        const HttpResponseModel response = future.result();
+        EXPECT_EQ(response.ErrorMessage, c.Error);
+        ExpectFailedRecord(response);
+        EXPECT_GE(response.DurationMs, 0);
+    }
+
+    const QString injected = u"Network Error: The value of the header \"X-Value\" holds a line break, a NUL or a "
+                             "non-ASCII character, which cannot be sent."_s;
+    for (const QString& value : {u"a\r\nX-Injected: 1"_s, u"a\nb"_s, u"a\rb"_s, QString(u"a\0b"_s), u"caf\u00E9"_s}) {
+        const QFuture<HttpResponseModel> future = _service.SendRequestAsync(withHeader(value), {});
+        ASSERT_TRUE(future.isFinished());
+        EXPECT_EQ(future.result().ErrorMessage, injected);
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(_server.ConnectionCount(), 0);
+}
+
+// The server must see Host, the request's own headers that may be sent, and a
+// body with its type and length when one goes out: no header of the client's.
+TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
+{
+    _server.Respond(Ok());
+    struct Case {
+        HttpRequestModel Request;
+        QByteArray Expected;
+    };
+    const QString url = _server.Url(u"/path?q=1"_s);
+    const QByteArray host = HostLine(_server);
+
+    HttpRequestModel headers = MakeRequest(u"GET"_s, url, u"ignored"_s);
+    headers.Headers.Set(u"X-First"_s, u"1"_s);
+    headers.Headers.Set(u"content-TYPE"_s, u"text/html"_s);
+    headers.Headers.Set(u"Bad Name"_s, u"dropped"_s);
+    headers.Headers.Set(u"Content-Length"_s, u"99"_s);
+    headers.Headers.Set(u"Expires"_s, u"0"_s);
+    headers.Headers.Set(u"X-Empty"_s, QString());
+    headers.Headers.Set(u"Accept"_s, u"text/plain"_s);
+    headers.Headers.Set(u"Authorization"_s, u"Bearer t\tk"_s);
+
+    HttpRequestModel typed = MakeRequest(u"PUT"_s, url, u"caf\u00E9"_s);
+    typed.ContentType = u"text/plain"_s;
+    typed.Headers.Set(u"Content-Type"_s, u"text/html"_s);
+
+    // Past the sizes at which libcurl would otherwise add "Expect: 100-continue".
+    const QString large(1536 * 1024, u'x');
+    const Case cases[] = {
+        {headers,
+         "GET /path?q=1 HTTP/1.1\r\n" + host
+             + "X-First: 1\r\nX-Empty:\r\nAccept: text/plain\r\nAuthorization: Bearer t\tk\r\n\r\n"},
+        {MakeRequest(u"POST"_s, url, u"{}"_s),
+         "POST /path?q=1 HTTP/1.1\r\n" + host
+             + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}"},
+        {MakeRequest(u"POST"_s, url, u"   "_s),
+         "POST /path?q=1 HTTP/1.1\r\n" + host
+             + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 3\r\n\r\n   "},
+        {MakeRequest(u"POST"_s, url, QString(u""_s)), "POST /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
+        {MakeRequest(u"POST"_s, url), "POST /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
+        {MakeRequest(u"DELETE"_s, url, u"{}"_s), "DELETE /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
+        {MakeRequest(u"get"_s, url, u"{}"_s),
+         "get /path?q=1 HTTP/1.1\r\n" + host
+             + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}"},
+        {typed,
+         "PUT /path?q=1 HTTP/1.1\r\n" + host
+             + "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 5\r\n\r\ncaf\xC3\xA9"},
+        {MakeRequest(u"PATCH"_s, url, large),
+         "PATCH /path?q=1 HTTP/1.1\r\n" + host
+             + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 1572864\r\n\r\n" + large.toLatin1()},
+        {MakeRequest(u"GET"_s, _server.Url(u"/a b/\u00E9?q=a b"_s)),
+         "GET /a%20b/%c3%a9?q=a%20b HTTP/1.1\r\n" + host + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = _server.Requests().size();
+        const HttpResponseModel response = Send(c.Request);
+        EXPECT_EQ(response.ErrorMessage, std::nullopt);
+        EXPECT_EQ(response.StatusCode, 200);
+        ASSERT_EQ(_server.Requests().size(), before + 1);
+        EXPECT_EQ(_server.Requests().last(), c.Expected);
+    }
+}
+
+TEST_F(HttpServiceTest, HeadDoesNotWaitForTheAnnouncedBody)
+{
+    _server.Respond("HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\n");
+    const HttpResponseModel response = Send(MakeRequest(u"HEAD"_s, _server.Url(), u"{}"_s));
+    EXPECT_EQ(response.ErrorMessage, std::nullopt);
+    EXPECT_EQ(response.StatusCode, 200);
+    EXPECT_EQ(response.SizeBytes, 0);
+    EXPECT_EQ(_server.Requests().value(0), "HEAD / HTTP/1.1\r\n" + HostLine(_server) + "\r\n");
+}
+
+TEST_F(HttpServiceTest, RecordsStatusHeadersAndBodyAsReceived)
+{
+    const QByteArray body = "\xEF\xBB\xBF{\"a\":\"\xC3\xA9\"}\xFF";
+    _server.Respond("HTTP/1.1 404 Not Found\r\n"
+                    "X-B: 1\r\n"
+                    "Content-Type: application/json\r\n"
+                    "Set-Cookie: a=1\r\n"
+                    "Expires: 0\r\n"
+                    "set-cookie: b=2\r\n"
+                    "X-Spaced:   padded value  \r\n"
+                    "Content-Length: "
+                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const HttpResponseModel response = Send(MakeRequest(u"GET"_s, _server.Url()));
+
+    EXPECT_EQ(response.ErrorMessage, std::nullopt);
+    EXPECT_EQ(response.StatusCode, 404);
+    EXPECT_EQ(response.StatusText, u"Not Found"_s);
+    EXPECT_FALSE(response.IsSuccess());
+    EXPECT_EQ(response.SizeBytes, body.size());
+    EXPECT_EQ(response.Body, u"\uFEFF{\"a\":\"\u00E9\"}\uFFFD"_s);
+    const QStringList names = {u"X-B"_s, u"Set-Cookie"_s, u"X-Spaced"_s, u"Content-Type"_s, u"Expires"_s, u"Content-Length"_s};
+    EXPECT_EQ(response.Headers.Keys(), names);
+    EXPECT_EQ(*response.Headers.Find(u"Set-Cookie"_s), (QStringList{u"a=1"_s, u"b=2"_s}));
+    EXPECT_EQ(*response.Headers.Find(u"X-Spaced"_s), QStringList{u"padded value"_s});
+    EXPECT_EQ(*response.Headers.Find(u"Content-Length"_s), QStringList{QString::number(body.size())});
+    EXPECT_GE(response.DurationMs, 0);
+}
+
+TEST_F(HttpServiceTest, ChunkedBodyIsJoinedAndTrailersAreNotHeaders)
+{
+    _server.Respond("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    "3\r\n\xE2\x82\xAC\r\n2\r\nhi\r\n0\r\nX-Trailer: t\r\n\r\n");
+    const HttpResponseModel response = Send(MakeRequest(u"GET"_s, _server.Url()));
+    EXPECT_EQ(response.ErrorMessage, std::nullopt);
+    EXPECT_EQ(response.Body, u"\u20AChi"_s);
+    EXPECT_EQ(response.SizeBytes, 5);
+    EXPECT_EQ(response.Headers.Keys(), QStringList{u"Transfer-Encoding"_s});
+}
+
+// A body this large takes many turns of the event loop to arrive and decode,
+// pausing and resuming the transfer between them: no byte may be lost,
+// doubled or split badly on the way.
+TEST_F(HttpServiceTest, LargeBodiesArriveWholeOverManyTurns)
+{
+    QByteArray body;
+    const QByteArray piece = "{\"k\":\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}\n";
+    while (body.size() < 24 * 1024 * 1024)
+        body += piece;
+    const QString expected = QString::fromUtf8(body);
+
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += 100'003) {
+        const QByteArray chunk = body.mid(at, 100'003);
+        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+
+    for (const QByteArray& response : {Ok(body), chunked}) {
+        _server.Respond(response);
+        const HttpResponseModel received = Send(MakeRequest(u"GET"_s, _server.Url()));
+        EXPECT_EQ(received.ErrorMessage, std::nullopt);
+        EXPECT_EQ(received.SizeBytes, body.size());
+        EXPECT_TRUE(received.Body == expected);
+    }
+}
+
+// Servers that misbehave: each send must end in a record, never a crash or a
+// hang.
+TEST_F(HttpServiceTest, HostileServersEndInARecord)
+{
+    QByteArray manyHeaders = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 10'000; ++i)
+        manyHeaders += "X-H" + QByteArray::number(i) + ": " + QByteArray::number(i) + "\r\n";
+    manyHeaders += "Content-Length: 2\r\n\r\nok";
+    // "hello" compressed with gzip.
+    const QByteArray gzip = QByteArray::fromHex("1f8b0800000000000003cb48cdc9c90700863ba6361005000000");
+
+    struct Case {
+        const char* Name;
+        QByteArray Response;
+        int Status;
+        QString Error; // a prefix; empty when the send succeeds
+        qint64 Size;
+    };
+    const Case cases[] = {
+        {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", 200, {}, 2},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", 204, {}, 0},
+        {"header line without a colon", "HTTP/1.1 200 OK\r\nNo colon here\r\nContent-Length: 2\r\n\r\nok", 0,
+         u"Network Error: Header without colon"_s, 0},
+        {"10,000 headers", manyHeaders, 200, {}, 2},
+        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", 0, u"Network Error: "_s, 0},
+        {"broken chunked encoding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n", 0, u"Network Error: "_s, 0},
+        {"3 GiB declared", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\nabc", 0,
+         u"Network Error: The response body is larger than 2147483647 bytes."_s, 0},
+        {"gzip body", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 26\r\n\r\n" + gzip, 200, {}, 26},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", 0, u"Network Error: "_s, 0},
+        {"closed at once", "", 0, u"Network Error: "_s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestHttpServer server;
+        server.Respond(c.Response);
+        server.SetCloseAfterResponse(true);
+        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, server.Url()));
+        EXPECT_EQ(response.StatusCode, c.Status);
+        EXPECT_EQ(response.SizeBytes, c.Size);
+        if (c.Error.isEmpty()) {
+            EXPECT_EQ(response.ErrorMessage, std::nullopt);
+        } else {
+            ASSERT_TRUE(response.ErrorMessage.has_value());
+            EXPECT_TRUE(response.ErrorMessage->startsWith(c.Error)) << response.ErrorMessage->toStdString();
+            EXPECT_GT(response.ErrorMessage->size(), QString(u"Network Error: "_s).size());
+            ExpectFailedRecord(response);
+        }
+    }
+
+    TestHttpServer server;
+    server.Respond(manyHeaders);
+    EXPECT_EQ(Send(MakeRequest(u"GET"_s, server.Url())).Headers.Size(), 10'001);
+    server.Respond("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 26\r\n\r\n" + gzip);
+    const HttpResponseModel compressed = Send(MakeRequest(u"GET"_s, server.Url()));
+    EXPECT_EQ(compressed.Body, QString::fromUtf8(gzip));
+    EXPECT_FALSE(server.Requests().last().toLower().contains("accept-encoding"));
+}
+
+TEST_F(HttpServiceTest, FollowsFiftyRedirectsAndReturnsTheFiftyFirst)
+{
+    // /hop/N redirects to /hop/N-1 (relative), /hop/0 answers.
+    _server.RespondWith([](const QByteArray& request) {
+        const int hop = Target(request).mid(5).toInt();
+        return hop == 0 ? Ok("arrived") : Redirect(302, "/hop/" + QByteArray::number(hop - 1));
+    });
+
+    const HttpResponseModel fifty = Send(MakeRequest(u"GET"_s, _server.Url(u"/hop/50"_s)));
+    EXPECT_EQ(fifty.ErrorMessage, std::nullopt);
+    EXPECT_EQ(fifty.StatusCode, 200);
+    EXPECT_EQ(fifty.Body, u"arrived"_s);
+    EXPECT_EQ(_server.Requests().size(), 51);
+    EXPECT_EQ(_server.ConnectionCount(), 1);
+
+    const HttpResponseModel fiftyOne = Send(MakeRequest(u"GET"_s, _server.Url(u"/hop/51"_s)));
+    EXPECT_EQ(fiftyOne.ErrorMessage, std::nullopt);
+    EXPECT_EQ(fiftyOne.StatusCode, 302);
+    EXPECT_EQ(*fiftyOne.Headers.Find(u"Location"_s), QStringList{u"/hop/0"_s});
+    EXPECT_EQ(_server.Requests().size(), 51 + 51);
+}
+
+TEST_F(HttpServiceTest, RedirectsChangeMethodAndBodyLikeBrowsers)
+{
+    _server.RespondWith([](const QByteArray& request) {
+        const QByteArray target = Target(request);
+        if (target.startsWith("/to/"))
+            return Redirect(target.mid(4).toInt(), "/end");
+        return Ok(request.left(request.indexOf(' ')));
+    });
+    struct Case {
+        int Status;
+        const char* Method;
+        const char* EndMethod;
+        bool BodyKept;
+    };
+    const Case cases[] = {
+        {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "PUT", "GET", false},
+        {302, "PUT", "PUT", true},   {307, "POST", "POST", true}, {308, "POST", "POST", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Status);
+        const HttpResponseModel response = Send(
+            MakeRequest(QString::fromLatin1(c.Method), _server.Url(u"/to/"_s + QString::number(c.Status)), u"{}"_s));
+        EXPECT_EQ(response.Body, QString::fromLatin1(c.EndMethod));
+        const QByteArray end = _server.Requests().last();
+        EXPECT_EQ(end.endsWith("\r\n\r\n{}"), c.BodyKept) << end.constData();
+        EXPECT_EQ(end.contains("Content-Type"), c.BodyKept);
+    }
+}
+
+TEST_F(HttpServiceTest, CredentialsStayWithTheirHost)
+{
+    TestHttpServer other;
+    other.Respond(Ok());
+    _server.RespondWith([&other](const QByteArray& request) {
+        const QByteArray target = Target(request);
+        if (target == "/near")
+            return Redirect(302, "/here");
+        if (target == "/away")
+            return Redirect(302, other.Url(u"/landed"_s).toUtf8());
+        return Ok();
+    });
+    HttpRequestModel request = MakeRequest(u"GET"_s, _server.Url(u"/near"_s));
+    request.Headers.Set(u"Authorization"_s, u"Bearer secret"_s);
+    request.Headers.Set(u"Cookie"_s, u"session=1"_s);
+    request.Headers.Set(u"X-Kept"_s, u"1"_s);
+
+    EXPECT_EQ(Send(request).StatusCode, 200);
+    EXPECT_EQ(_server.Requests().last(),
+              "GET /here HTTP/1.1\r\n" + HostLine(_server) + "Authorization: Bearer secret\r\nCookie: session=1\r\nX-Kept: 1\r\n\r\n");
+
+    request.Url = _server.Url(u"/away"_s);
+    EXPECT_EQ(Send(request).StatusCode, 200);
+    ASSERT_EQ(other.Requests().size(), 1);
+    EXPECT_EQ(other.Requests().first(), "GET /landed HTTP/1.1\r\n" + HostLine(other) + "X-Kept: 1\r\n\r\n");
+}
+
+TEST_F(HttpServiceTest, RedirectsOutsideHttpAreReturnedAsTheyAre)
+{
+    _server.Respond(Redirect(302, "file:///etc/passwd"));
+    const HttpResponseModel file = Send(MakeRequest(u"GET"_s, _server.Url()));
+    EXPECT_EQ(file.ErrorMessage, std::nullopt);
+    EXPECT_EQ(file.StatusCode, 302);
+    EXPECT_EQ(*file.Headers.Find(u"Location"_s), QStringList{u"file:///etc/passwd"_s});
+}
+
+class HttpServiceTlsTest : public HttpServiceTest {
+protected:
+    TestHttpServer _tls{QStringLiteral(QUORVEL_TEST_FIXTURES "/TestServer.pem"),
+                        QStringLiteral(QUORVEL_TEST_FIXTURES "/TestServer.key")};
+};
+
+TEST_F(HttpServiceTlsTest, VerifiesCertificatesAndNeverRedirectsDownToHttp)
+{
+    _tls.Respond(Ok("secure"));
+    const HttpResponseModel untrusted = Send(MakeRequest(u"GET"_s, _tls.Url()));
+    ASSERT_TRUE(untrusted.ErrorMessage.has_value());
+    EXPECT_TRUE(untrusted.ErrorMessage->startsWith(u"Network Error: "_s)) << untrusted.ErrorMessage->toStdString();
+    ExpectFailedRecord(untrusted);
+
+    HttpService::SetCaFileForTesting(QStringLiteral(QUORVEL_TEST_FIXTURES "/TestCa.pem"));
+    const HttpResponseModel trusted = Send(MakeRequest(u"GET"_s, _tls.Url()));
+    EXPECT_EQ(trusted.ErrorMessage, std::nullopt);
+    EXPECT_EQ(trusted.Body, u"secure"_s);
+
+    // An address without a scheme goes over HTTPS.
+    const HttpResponseModel schemeless = Send(MakeRequest(u"GET"_s, u"127.0.0.1:%1/"_s.arg(_tls.Port())));
+    EXPECT_EQ(schemeless.ErrorMessage, std::nullopt);
+    EXPECT_EQ(schemeless.Body, u"secure"_s);
+
+    // The certificate names 127.0.0.1 only.
+    const HttpResponseModel wrongName = Send(MakeRequest(u"GET"_s, u"https://localhost:%1/"_s.arg(_tls.Port())));
+    ASSERT_TRUE(wrongName.ErrorMessage.has_value());
+    EXPECT_TRUE(wrongName.ErrorMessage->startsWith(u"Network Error: "_s));
+
+    _server.Respond(Redirect(302, _tls.Url(u"/up"_s).toUtf8()));
+    const HttpResponseModel up = Send(MakeRequest(u"GET"_s, _server.Url()));
+    EXPECT_EQ(up.StatusCode, 200);
+    EXPECT_EQ(up.Body, u"secure"_s);
+
+    _server.Respond(Ok("plain"));
+    const qsizetype plainRequests = _server.Requests().size();
+    _tls.Respond(Redirect(301, _server.Url(u"/down"_s).toUtf8()));
+    const HttpResponseModel down = Send(MakeRequest(u"GET"_s, _tls.Url()));
+    EXPECT_EQ(down.ErrorMessage, std::nullopt);
+    EXPECT_EQ(down.StatusCode, 301);
+    EXPECT_EQ(_server.Requests().size(), plainRequests);
+}
+
+TEST_F(HttpServiceTest, TimeOutEndsASendThatGetsNoCompleteResponse)
+{
+    HttpService::SetTimeoutForTesting(300ms);
+    struct Case {
+        const char* Name;
+        QByteArray Sent;
+    };
+    const Case cases[] = {
+        {"silent", {}},
+        {"headers without the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestHttpServer server;
+        server.Respond(c.Sent);
+        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, server.Url()));
+        EXPECT_EQ(response.ErrorMessage, Cancelled);
+        ExpectFailedRecord(response);
+        // libcurl rounds its timers to whole milliseconds.
+        EXPECT_GE(response.DurationMs, 290);
+        EXPECT_LT(response.DurationMs, 3000);
+    }
+}
+
+TEST_F(HttpServiceTest, CancelWhileWaitingEndsTheSend)
+{
+    _server.Hold();
+    CancellationTokenSource source;
+    const QFuture<HttpResponseModel> future = _service.SendRequestAsync(MakeRequest(u"GET"_s, _server.Url()), source.Token());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return _server.Requests().size() == 1; }, 5000));
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    source.Cancel();
+    const HttpResponseModel response = Await(future);
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_EQ(response.ErrorMessage, Cancelled);
+    ExpectFailedRecord(response);
+
+    // A token cancelled before the send sends nothing that comes back.
+    const HttpResponseModel early = Send(MakeRequest(u"GET"_s, _server.Url()), source.Token());
+    EXPECT_EQ(early.ErrorMessage, Cancelled);
+}
+
+TEST_F(HttpServiceTest, CancelAfterCompletionChangesNothing)
+{
+    _server.Respond(Ok("done"));
+    CancellationTokenSource source;
+    QFuture<HttpResponseModel> future = _service.SendRequestAsync(MakeRequest(u"GET"_s, _server.Url()), source.Token());
+    const HttpResponseModel response = Await(future);
+    source.Cancel();
+    QTest::qWait(20);
+    EXPECT_EQ(response.ErrorMessage, std::nullopt);
+    EXPECT_EQ(future.result().Body, u"done"_s);
+    EXPECT_EQ(Send(MakeRequest(u"GET"_s, _server.Url())).Body, u"done"_s);
+}
+
+TEST_F(HttpServiceTest, OverlappingSendsCompleteIndependently)
+{
+    _server.RespondWith([](const QByteArray& request) { return Ok(Target(request)); });
+    _server.Hold();
+    QList<QFuture<HttpResponseModel>> futures;
+    for (int i = 0; i < 20; ++i)
+        futures.append(_service.SendRequestAsync(MakeRequest(u"GET"_s, _server.Url(u"/%1"_s.arg(i))), {}));
+    // All twenty are on the wire at once before any is answered.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return _server.Requests().size() == 20; }, 5000));
+    _server.Release();
+    for (int i = 0; i < 20; ++i) {
+        const HttpResponseModel response = Await(futures[i]);
+        EXPECT_EQ(response.ErrorMessage, std::nullopt);
+        EXPECT_EQ(response.Body, u"/%1"_s.arg(i));
+    }
+}
+
+TEST_F(HttpServiceTest, SequentialSendsReuseTheConnection)
+{
+    _server.Respond(Ok());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Send(MakeRequest(u"GET"_s, _server.Url())).StatusCode, 200);
+    EXPECT_EQ(_server.ConnectionCount(), 1);
+}
