@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,12 +23,14 @@ namespace {
 // The first decimal digit outside ASCII, ARABIC-INDIC DIGIT ZERO.
 constexpr char16_t FirstWideDigit = 0x0660;
 
+constexpr qsizetype BlockSize = 64;
+
 // Unicode category Nd, one bit per UTF-16 code unit.
 class DigitTable {
 public:
     DigitTable()
     {
-        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        for (char32_t c = FirstWideDigit; c <= 0xFFFF; ++c) {
             if (QChar::isDigit(c))
                 _bits[c >> 6] |= std::uint64_t(1) << (c & 63);
         }
@@ -39,164 +42,220 @@ private:
     std::array<std::uint64_t, 1024> _bits{};
 };
 
-class Scanner {
+// Built on first need, so that ASCII-only texts never pay for it.
+const DigitTable& WideDigits()
+{
+    static const DigitTable table;
+    return table;
+}
+
+bool IsDigit(char16_t c)
+{
+    if (c < 0x80)
+        return char16_t(c - u'0') < 10;
+    return c >= FirstWideDigit && WideDigits().Contains(c);
+}
+
+// One bit per code unit of a block of 64: set where the predicate holds.
+#if defined(__SSE2__)
+// The predicate sees the code units packed into bytes with signed saturation:
+// ASCII stays itself, U+0080 to U+7FFF becomes 0x7F and U+8000 up 0x80.
+template <typename Test>
+std::uint64_t ClassifyBlock(const char16_t* block, Test test)
+{
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const auto* units = reinterpret_cast<const __m128i*>(block + 16 * part);
+        const __m128i bytes = _mm_packs_epi16(_mm_loadu_si128(units), _mm_loadu_si128(units + 1));
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(test(bytes)))) << (16 * part);
+    }
+    return mask;
+}
+
+// Every code unit that may start a token and a few more that are cheaper to
+// let through than to sort out: a quotation mark, - . / and the ASCII digits,
+// t, f, n, DEL and every code unit beyond ASCII.
+std::uint64_t TokenStarts(const char16_t* block)
+{
+    return ClassifyBlock(block, [](__m128i bytes) {
+        // x - y saturates to 0 exactly when x <= y, an unsigned comparison.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i minusToNine =
+            _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8('-')), _mm_set1_epi8('9' - '-')), zero);
+        // 0x7F and 0x80 become the two smallest signed bytes.
+        const __m128i beyondAscii = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(-126));
+        const __m128i letters = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('t')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('f'))),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), minusToNine),
+                            _mm_or_si128(letters, beyondAscii));
+    });
+}
+
+std::uint64_t QuotesAndLineFeeds(const char16_t* block)
+{
+    return ClassifyBlock(block, [](__m128i bytes) {
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    });
+}
+#else
+// A code unit that may start a token: a quotation mark, a minus sign, an ASCII
+// digit, t, f, n, or anything from U+0660 up (a digit, maybe).
+bool MayStartToken(char16_t c)
+{
+    return c == u'"' || c == u'-' || c == u't' || c == u'f' || c == u'n' || char16_t(c - u'0') < 10
+           || c >= FirstWideDigit;
+}
+
+bool IsQuoteOrLineFeed(char16_t c)
+{
+    return c == u'"' || c == u'\n';
+}
+
+template <bool (*Test)(char16_t)>
+std::uint64_t ClassifyBlock(const char16_t* block)
+{
+    std::uint64_t mask = 0;
+    for (qsizetype i = 0; i < BlockSize; ++i)
+        mask |= std::uint64_t(Test(block[i])) << i;
+    return mask;
+}
+
+std::uint64_t TokenStarts(const char16_t* block)
+{
+    return ClassifyBlock<MayStartToken>(block);
+}
+
+std::uint64_t QuotesAndLineFeeds(const char16_t* block)
+{
+    return ClassifyBlock<IsQuoteOrLineFeed>(block);
+}
+#endif
+
+// Finds the next code unit of one kind. Each block of 64 code units is
+// classified once into a bit mask, so that going from one token to the next
+// costs a bit scan rather than a loop whose exit the processor cannot predict.
+template <std::uint64_t (*Classify)(const char16_t*)>
+class UnitFinder {
 public:
-    Scanner(const char16_t* text, qsizetype size)
-        : _text(text), _end(text + size)
+    UnitFinder(const char16_t* text, qsizetype size)
+        : _text(text), _size(size)
     {
     }
 
-    QList<SyntaxHighlightRange> Run()
+    // The index of the first code unit of the kind at or after from, or the text's size.
+    qsizetype Next(qsizetype from)
     {
-        const char16_t* p = _text;
-        while ((p = NextCandidate(p)) != _end) {
-            const char16_t c = *p;
-            if (c == u'"') {
-                p = String(p);
-            } else if (IsDigit(c) || (c == u'-' && p + 1 != _end && IsDigit(p[1]))) {
-                p = Number(p);
-            } else if (Starts(p, u"true") || Starts(p, u"null")) {
-                Append(&JsonSyntaxHighlighter::KeywordColor, p, 4);
-                p += 4;
-            } else if (Starts(p, u"false")) {
-                Append(&JsonSyntaxHighlighter::KeywordColor, p, 5);
-                p += 5;
-            } else {
-                ++p;
+        while (from < _size) {
+            const qsizetype block = from & ~(BlockSize - 1);
+            if (block != _block) {
+                _mask = Load(block);
+                _block = block;
             }
+            const std::uint64_t mask = _mask & (~std::uint64_t(0) << (from - block));
+            if (mask != 0)
+                return block + std::countr_zero(mask);
+            from = block + BlockSize;
         }
-        return std::move(_ranges);
+        return _size;
     }
 
 private:
-    bool IsDigit(char16_t c) const
+    std::uint64_t Load(qsizetype block) const
     {
-        if (c < 0x80)
-            return char16_t(c - u'0') < 10;
-        return c >= FirstWideDigit && Digits().Contains(c);
-    }
-
-    // The first code unit at or after p that may start a token: a quotation
-    // mark, a minus sign, a digit, t, f, n, or a code unit from U+0660 up.
-    const char16_t* NextCandidate(const char16_t* p) const
-    {
-#if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi16(u'"');
-        const __m128i minus = _mm_set1_epi16(u'-');
-        const __m128i zero = _mm_set1_epi16(u'0');
-        const __m128i nine = _mm_set1_epi16(9);
-        const __m128i t = _mm_set1_epi16(u't');
-        const __m128i f = _mm_set1_epi16(u'f');
-        const __m128i n = _mm_set1_epi16(u'n');
-        const __m128i belowWide = _mm_set1_epi16(FirstWideDigit - 1);
-        const __m128i none = _mm_setzero_si128();
-        for (; _end - p >= 8; p += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            // Unsigned comparisons through saturating subtraction: x - y saturates to 0 when x <= y.
-            const __m128i notDigit = _mm_subs_epu16(_mm_sub_epi16(units, zero), nine);
-            const __m128i notWide = _mm_subs_epu16(units, belowWide);
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, minus)),
-                             _mm_or_si128(_mm_cmpeq_epi16(units, t), _mm_cmpeq_epi16(units, f))),
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, n), _mm_cmpeq_epi16(notDigit, none)),
-                             _mm_xor_si128(_mm_cmpeq_epi16(notWide, none), _mm_set1_epi16(-1))));
-            const unsigned mask = unsigned(_mm_movemask_epi8(hit));
-            if (mask != 0)
-                return p + std::countr_zero(mask) / 2;
-        }
-#endif
-        for (; p != _end; ++p) {
-            const char16_t c = *p;
-            if (c == u'"' || c == u'-' || c == u't' || c == u'f' || c == u'n' || char16_t(c - u'0') < 10
-                || c >= FirstWideDigit)
-                return p;
-        }
-        return _end;
-    }
-
-    // The first quotation mark or line feed at or after p.
-    const char16_t* NextQuoteOrLineFeed(const char16_t* p) const
-    {
-#if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi16(u'"');
-        const __m128i lineFeed = _mm_set1_epi16(u'\n');
-        for (; _end - p >= 8; p += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, lineFeed));
-            const unsigned mask = unsigned(_mm_movemask_epi8(hit));
-            if (mask != 0)
-                return p + std::countr_zero(mask) / 2;
-        }
-#endif
-        for (; p != _end; ++p) {
-            if (*p == u'"' || *p == u'\n')
-                return p;
-        }
-        return _end;
-    }
-
-    // A quotation mark without a partner later on its line starts no token. A
-    // search that fails covers the rest of the line, and no quotation mark
-    // follows there, so each line is searched in vain at most once.
-    const char16_t* String(const char16_t* open)
-    {
-        const char16_t* close = NextQuoteOrLineFeed(open + 1);
-        if (close == _end || *close == u'\n')
-            return open + 1;
-        const char16_t* after = close + 1;
-        const char16_t* next = after;
-        while (next != _end && QChar::isSpace(*next))
-            ++next;
-        const bool isKey = next != _end && *next == u':';
-        Append(isKey ? &JsonSyntaxHighlighter::KeyColor : &JsonSyntaxHighlighter::StringColor, open, after - open);
-        return after;
-    }
-
-    const char16_t* Number(const char16_t* start)
-    {
-        const char16_t* p = *start == u'-' ? start + 1 : start;
-        p = SkipDigits(p);
-        if (p != _end && *p == u'.' && p + 1 != _end && IsDigit(p[1]))
-            p = SkipDigits(p + 1);
-        Append(&JsonSyntaxHighlighter::NumberColor, start, p - start);
-        return p;
-    }
-
-    const char16_t* SkipDigits(const char16_t* p) const
-    {
-        while (p != _end && IsDigit(*p))
-            ++p;
-        return p;
-    }
-
-    template <std::size_t N>
-    bool Starts(const char16_t* p, const char16_t (&word)[N]) const
-    {
-        constexpr std::size_t length = N - 1;
-        if (std::size_t(_end - p) < length)
-            return false;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (p[i] != word[i])
-                return false;
-        }
-        return true;
-    }
-
-    void Append(const QColor* color, const char16_t* start, qsizetype length)
-    {
-        _ranges.append({color, std::int32_t(start - _text), std::int32_t(length)});
-    }
-
-    // Built on first need, so that ASCII-only texts never pay for it.
-    static const DigitTable& Digits()
-    {
-        static const DigitTable table;
-        return table;
+        if (_size - block >= BlockSize)
+            return Classify(_text + block);
+        // The last block is read from a copy padded with spaces, which no search looks for.
+        std::array<char16_t, BlockSize> padded;
+        padded.fill(u' ');
+        std::copy(_text + block, _text + _size, padded.begin());
+        return Classify(padded.data());
     }
 
     const char16_t* const _text;
-    const char16_t* const _end;
-    QList<SyntaxHighlightRange> _ranges;
+    const qsizetype _size;
+    qsizetype _block = -1;
+    std::uint64_t _mask = 0;
+};
+
+class Scanner {
+public:
+    Scanner(const char16_t* text, qsizetype size, QList<SyntaxHighlightRange>& ranges)
+        : _text(text), _size(size), _tokenStarts(text, size), _quotesAndLineFeeds(text, size), _ranges(ranges)
+    {
+    }
+
+    void Run()
+    {
+        qsizetype i = 0;
+        while ((i = _tokenStarts.Next(i)) < _size) {
+            const char16_t c = _text[i];
+            if (c == u'"') {
+                i = String(i);
+            } else if (IsDigit(c) || (c == u'-' && i + 1 < _size && IsDigit(_text[i + 1]))) {
+                i = Number(i);
+            } else if (Starts(i, u"true") || Starts(i, u"null")) {
+                Append(&JsonSyntaxHighlighter::KeywordColor, i, 4);
+                i += 4;
+            } else if (Starts(i, u"false")) {
+                Append(&JsonSyntaxHighlighter::KeywordColor, i, 5);
+                i += 5;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+private:
+    // A quotation mark without a partner later on its line starts no token. A
+    // search that fails covers the rest of the line, and no quotation mark
+    // follows there, so each line is searched in vain at most once.
+    qsizetype String(qsizetype open)
+    {
+        const qsizetype close = _quotesAndLineFeeds.Next(open + 1);
+        if (close == _size || _text[close] == u'\n')
+            return open + 1;
+        qsizetype next = close + 1;
+        while (next < _size && _text[next] != u':' && QChar::isSpace(_text[next]))
+            ++next;
+        const bool isKey = next < _size && _text[next] == u':';
+        Append(isKey ? &JsonSyntaxHighlighter::KeyColor : &JsonSyntaxHighlighter::StringColor, open, close + 1 - open);
+        return close + 1;
+    }
+
+    qsizetype Number(qsizetype start)
+    {
+        qsizetype i = SkipDigits(_text[start] == u'-' ? start + 1 : start);
+        if (i + 1 < _size && _text[i] == u'.' && IsDigit(_text[i + 1]))
+            i = SkipDigits(i + 1);
+        Append(&JsonSyntaxHighlighter::NumberColor, start, i - start);
+        return i;
+    }
+
+    qsizetype SkipDigits(qsizetype i) const
+    {
+        while (i < _size && IsDigit(_text[i]))
+            ++i;
+        return i;
+    }
+
+    template <std::size_t N>
+    bool Starts(qsizetype i, const char16_t (&word)[N]) const
+    {
+        constexpr qsizetype length = N - 1;
+        return _size - i >= length && std::equal(word, word + length, _text + i);
+    }
+
+    void Append(const QColor* color, qsizetype start, qsizetype length)
+    {
+        _ranges.append({color, std::int32_t(start), std::int32_t(length)});
+    }
+
+    const char16_t* const _text;
+    const qsizetype _size;
+    UnitFinder<TokenStarts> _tokenStarts;
+    UnitFinder<QuotesAndLineFeeds> _quotesAndLineFeeds;
+    QList<SyntaxHighlightRange>& _ranges;
 };
 
 } // namespace
@@ -204,7 +263,9 @@ private:
 QList<SyntaxHighlightRange> JsonSyntaxHighlighter::Parse(const QString& text)
 {
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-    return Scanner(units, text.size()).Run();
+    QList<SyntaxHighlightRange> ranges;
+    Scanner(units, text.size(), ranges).Run();
+    return ranges;
 }
 
 } // namespace Quorvel::Core

@@ -99,7 +99,7 @@ TEST(JsonSyntaxHighlighter, MatchesThePatternOnPcre)
     };
     std::mt19937 random(20261217);
     std::uniform_int_distribution<qsizetype> piece(0, alphabet.size() - 1);
-    std::uniform_int_distribution<int> length(0, 120);
+    std::uniform_int_distribution<int> length(0, 300);
     for (int round = 0; round < 3000; ++round) {
         QString text;
         for (int i = length(random); i > 0; --i)
