@@ -3,6 +3,7 @@
 #include "TextFile.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QSet>
 
@@ -34,13 +35,23 @@ struct JsonNode {
 // Builds a JsonNode tree from the reader's events.
 class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
 public:
+    // The texts of numbers that stand in the parsed text as 0, by their place
+    // among all numbers of the document.
+    explicit TreeBuilder(const QHash<qsizetype, QString>& standIns)
+        : _standIns(standIns)
+    {
+    }
+
     std::optional<JsonNode> Root;
+    qsizetype NumbersSeen = 0;
 
     bool Null() { return Add(JsonNode::Kind::Null); }
     bool Bool(bool value) { return Add(value ? JsonNode::Kind::True : JsonNode::Kind::False); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        return Add(JsonNode::Kind::Number, QString::fromUtf8(text, length));
+        const auto standIn = _standIns.constFind(NumbersSeen++);
+        return Add(JsonNode::Kind::Number,
+                   standIn != _standIns.cend() ? *standIn : QString::fromUtf8(text, length));
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
@@ -105,23 +116,72 @@ private:
         return true;
     }
 
+    const QHash<qsizetype, QString>& _standIns;
     std::vector<JsonNode> _open;
     QString _name;
 };
 
-std::optional<JsonNode> ParseJson(const QString& text)
+// The end of the JSON number that starts at start, or -1 when none does.
+qsizetype NumberEnd(QStringView text, qsizetype start)
+{
+    qsizetype i = start;
+    auto digits = [&] {
+        const qsizetype first = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i > first;
+    };
+    if (i < text.size() && text[i] == u'-')
+        ++i;
+    if (i < text.size() && text[i] == u'0')
+        ++i;
+    else if (!digits())
+        return -1;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        if (!digits())
+            return -1;
+    }
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (!digits())
+            return -1;
+    }
+    return i;
+}
+
+std::optional<JsonNode> ParseJson(QString text)
 {
     using Utf16 = rapidjson::UTF16<ushort>;
-    rapidjson::GenericStringStream<Utf16> stream(text.utf16());
-    rapidjson::GenericReader<Utf16, rapidjson::UTF8<>> reader;
-    TreeBuilder builder;
     constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    if (reader.Parse<flags>(stream, builder).IsError())
-        return std::nullopt;
-    // The reader stops at a NUL character as at the end of the text.
-    if (stream.Tell() != static_cast<std::size_t>(text.size()))
-        return std::nullopt;
-    return std::move(builder.Root);
+    QHash<qsizetype, QString> standIns;
+    for (;;) {
+        rapidjson::GenericStringStream<Utf16> stream(text.utf16());
+        rapidjson::GenericReader<Utf16, rapidjson::UTF8<>> reader;
+        TreeBuilder builder(standIns);
+        const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+        if (!result.IsError()) {
+            // The reader stops at a NUL character as at the end of the text.
+            if (stream.Tell() != static_cast<std::size_t>(text.size()))
+                return std::nullopt;
+            return std::move(builder.Root);
+        }
+        // The reader refuses numbers beyond the range of a double even when it
+        // hands over their text; such a number is valid JSON, so it is parsed
+        // again as 0 and its own text put back.
+        if (result.Code() != rapidjson::kParseErrorNumberTooBig)
+            return std::nullopt;
+        const qsizetype start = qsizetype(result.Offset());
+        const qsizetype end = NumberEnd(text, start);
+        // A number runs as far as it can, so what still looks like one after it
+        // (1e999e5, 1e999.5) is no JSON and must not join the 0 into a new number.
+        if (end < 0 || (end < text.size() && QStringView(u"0123456789.eE+-").contains(text[end])))
+            return std::nullopt;
+        standIns.insert(builder.NumbersSeen, text.sliced(start, end - start));
+        text.replace(start, end - start, u"0"_s);
+    }
 }
 
 bool HasRepeatedName(const JsonNode& object)
