@@ -3,13 +3,14 @@
 #include "TextFile.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <rapidjson/reader.h>
 
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
