@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,14 @@ TEST_F(EnvironmentManagerTest, LoadsObjectMembersInFileOrder)
     EXPECT_EQ(Load(R"({"zeta": {"b": "1", "a": "2"}, "s": "x", "n": 5, "list": [{}], "t": true,
                        "nil": null, "alpha": {}})"),
               expected);
+}
+
+TEST_F(EnvironmentManagerTest, ReadsTheFileByItsByteOrderMark)
+{
+    const QString json = u"{\"\u00E9t\u00E9\": {\"k\": \"\u20AC\"}}"_s;
+    const Environments expected = {{u"\u00E9t\u00E9"_s, {{u"k"_s, u"\u20AC"_s}}}};
+    EXPECT_EQ(Load("\xEF\xBB\xBF" + json.toUtf8()), expected);
+    EXPECT_EQ(Load(QByteArray("\xFF\xFE", 2) + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(json))), expected);
 }
 
 TEST_F(EnvironmentManagerTest, TurnsScalarValuesIntoText)
