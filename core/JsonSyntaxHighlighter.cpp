@@ -180,12 +180,12 @@ private:
 
 class Scanner {
 public:
-    Scanner(const char16_t* text, qsizetype size, QList<SyntaxHighlightRange>& ranges)
-        : _text(text), _size(size), _tokenStarts(text, size), _quotesAndLineFeeds(text, size), _ranges(ranges)
+    Scanner(const char16_t* text, qsizetype size)
+        : _text(text), _size(size), _tokenStarts(text, size), _quotesAndLineFeeds(text, size)
     {
     }
 
-    void Run()
+    QList<SyntaxHighlightRange> Run()
     {
         qsizetype i = 0;
         while ((i = _tokenStarts.Next(i)) < _size) {
@@ -204,6 +204,7 @@ public:
                 ++i;
             }
         }
+        return std::move(_ranges);
     }
 
 private:
@@ -255,7 +256,7 @@ private:
     const qsizetype _size;
     UnitFinder<TokenStarts> _tokenStarts;
     UnitFinder<QuotesAndLineFeeds> _quotesAndLineFeeds;
-    QList<SyntaxHighlightRange>& _ranges;
+    QList<SyntaxHighlightRange> _ranges;
 };
 
 } // namespace
@@ -263,9 +264,7 @@ private:
 QList<SyntaxHighlightRange> JsonSyntaxHighlighter::Parse(const QString& text)
 {
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-    QList<SyntaxHighlightRange> ranges;
-    Scanner(units, text.size(), ranges).Run();
-    return ranges;
+    return Scanner(units, text.size()).Run();
 }
 
 } // namespace Quorvel::Core
