@@ -56,47 +56,66 @@ bool IsDigit(char16_t c)
     return c >= FirstWideDigit && WideDigits().Contains(c);
 }
 
-// One bit per code unit of a block of 64: set where the predicate holds.
+// Where, in a block of 64 code units, a token may start and where quotation
+// marks and line feeds stand; one bit per code unit.
+struct BlockMasks {
+    std::uint64_t TokenStarts = 0;
+    std::uint64_t Quotes = 0;
+    std::uint64_t LineFeeds = 0;
+};
+
 #if defined(__SSE2__)
-// The predicate sees the code units packed into bytes with signed saturation:
+// The tests see the code units packed into bytes with signed saturation:
 // ASCII stays itself, U+0080 to U+7FFF becomes 0x7F and U+8000 up 0x80.
-template <typename Test>
-std::uint64_t ClassifyBlock(const char16_t* block, Test test)
+__m128i PackedUnits(const char16_t* units)
 {
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-        const auto* units = reinterpret_cast<const __m128i*>(block + 16 * part);
-        const __m128i bytes = _mm_packs_epi16(_mm_loadu_si128(units), _mm_loadu_si128(units + 1));
-        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(test(bytes)))) << (16 * part);
-    }
-    return mask;
+    const auto* vectors = reinterpret_cast<const __m128i*>(units);
+    return _mm_packs_epi16(_mm_loadu_si128(vectors), _mm_loadu_si128(vectors + 1));
+}
+
+std::uint64_t Bits(__m128i bytes, int part)
+{
+    return std::uint64_t(unsigned(_mm_movemask_epi8(bytes))) << (16 * part);
 }
 
 // Every code unit that may start a token and a few more that are cheaper to
 // let through than to sort out: a quotation mark, - . / and the ASCII digits,
 // t, f, n, DEL and every code unit beyond ASCII.
-std::uint64_t TokenStarts(const char16_t* block)
+__m128i MayStartToken(__m128i bytes)
 {
-    return ClassifyBlock(block, [](__m128i bytes) {
-        // x - y saturates to 0 exactly when x <= y, an unsigned comparison.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i minusToNine =
-            _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8('-')), _mm_set1_epi8('9' - '-')), zero);
-        // 0x7F and 0x80 become the two smallest signed bytes.
-        const __m128i beyondAscii = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(-126));
-        const __m128i letters = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('t')),
-                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('f'))),
-                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')));
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), minusToNine),
-                            _mm_or_si128(letters, beyondAscii));
-    });
+    // x - y saturates to 0 exactly when x <= y, an unsigned comparison.
+    const __m128i minusToNine = _mm_cmpeq_epi8(
+        _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8('-')), _mm_set1_epi8('9' - '-')), _mm_setzero_si128());
+    // 0x7F and 0x80 become the two smallest signed bytes.
+    const __m128i beyondAscii = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(-126));
+    const __m128i letters = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('t')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('f'))),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), minusToNine),
+                        _mm_or_si128(letters, beyondAscii));
+}
+
+BlockMasks ClassifyBlock(const char16_t* block)
+{
+    BlockMasks masks;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = PackedUnits(block + 16 * part);
+        masks.TokenStarts |= Bits(MayStartToken(bytes), part);
+        masks.Quotes |= Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), part);
+        masks.LineFeeds |= Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), part);
+    }
+    return masks;
 }
 
 std::uint64_t QuotesAndLineFeeds(const char16_t* block)
 {
-    return ClassifyBlock(block, [](__m128i bytes) {
-        return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    });
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = PackedUnits(block + 16 * part);
+        mask |= Bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                     part);
+    }
+    return mask;
 }
 #else
 // A code unit that may start a token: a quotation mark, a minus sign, an ASCII
@@ -107,49 +126,61 @@ bool MayStartToken(char16_t c)
            || c >= FirstWideDigit;
 }
 
-bool IsQuoteOrLineFeed(char16_t c)
+BlockMasks ClassifyBlock(const char16_t* block)
 {
-    return c == u'"' || c == u'\n';
-}
-
-template <bool (*Test)(char16_t)>
-std::uint64_t ClassifyBlock(const char16_t* block)
-{
-    std::uint64_t mask = 0;
-    for (qsizetype i = 0; i < BlockSize; ++i)
-        mask |= std::uint64_t(Test(block[i])) << i;
-    return mask;
-}
-
-std::uint64_t TokenStarts(const char16_t* block)
-{
-    return ClassifyBlock<MayStartToken>(block);
+    BlockMasks masks;
+    for (qsizetype i = 0; i < BlockSize; ++i) {
+        masks.TokenStarts |= std::uint64_t(MayStartToken(block[i])) << i;
+        masks.Quotes |= std::uint64_t(block[i] == u'"') << i;
+        masks.LineFeeds |= std::uint64_t(block[i] == u'\n') << i;
+    }
+    return masks;
 }
 
 std::uint64_t QuotesAndLineFeeds(const char16_t* block)
 {
-    return ClassifyBlock<IsQuoteOrLineFeed>(block);
+    const BlockMasks masks = ClassifyBlock(block);
+    return masks.Quotes | masks.LineFeeds;
 }
 #endif
 
-// Finds the next code unit of one kind. Each block of 64 code units is
-// classified once into a bit mask, so that going from one token to the next
-// costs a bit scan rather than a loop whose exit the processor cannot predict.
-template <std::uint64_t (*Classify)(const char16_t*)>
-class UnitFinder {
+// Classifies the block of 64 code units that starts at index block; the last
+// one is read from a copy padded with spaces, which nothing looks for.
+template <typename Masks>
+Masks ClassifyAt(const char16_t* text, qsizetype size, qsizetype block, Masks (*classify)(const char16_t*))
+{
+    if (size - block >= BlockSize)
+        return classify(text + block);
+    std::array<char16_t, BlockSize> padded;
+    padded.fill(u' ');
+    std::copy(text + block, text + size, padded.begin());
+    return classify(padded.data());
+}
+
+// Bit i of the result is the parity of the set bits 0 to i.
+std::uint64_t PrefixParity(std::uint64_t bits)
+{
+    for (int shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
+// Finds the next quotation mark or line feed, classifying each block of 64
+// code units once; used for strings that run past their block.
+class QuoteFinder {
 public:
-    UnitFinder(const char16_t* text, qsizetype size)
+    QuoteFinder(const char16_t* text, qsizetype size)
         : _text(text), _size(size)
     {
     }
 
-    // The index of the first code unit of the kind at or after from, or the text's size.
+    // The index of the first quotation mark or line feed at or after from, or the text's size.
     qsizetype Next(qsizetype from)
     {
         while (from < _size) {
             const qsizetype block = from & ~(BlockSize - 1);
             if (block != _block) {
-                _mask = Load(block);
+                _mask = ClassifyAt(_text, _size, block, QuotesAndLineFeeds);
                 _block = block;
             }
             const std::uint64_t mask = _mask & (~std::uint64_t(0) << (from - block));
@@ -161,67 +192,120 @@ public:
     }
 
 private:
-    std::uint64_t Load(qsizetype block) const
-    {
-        if (_size - block >= BlockSize)
-            return Classify(_text + block);
-        // The last block is read from a copy padded with spaces, which no search looks for.
-        std::array<char16_t, BlockSize> padded;
-        padded.fill(u' ');
-        std::copy(_text + block, _text + _size, padded.begin());
-        return Classify(padded.data());
-    }
-
     const char16_t* const _text;
     const qsizetype _size;
     qsizetype _block = -1;
     std::uint64_t _mask = 0;
 };
 
+// Goes through the text block by block. Within a block whose lines each hold
+// an even number of quotation marks, the strings pair up in the order of the
+// marks, so that the tokens follow from bit masks without a search each; the
+// rest goes token by token.
 class Scanner {
 public:
     Scanner(const char16_t* text, qsizetype size)
-        : _text(text), _size(size), _tokenStarts(text, size), _quotesAndLineFeeds(text, size)
+        : _text(text), _size(size), _quotes(text, size)
     {
     }
 
     QList<SyntaxHighlightRange> Run()
     {
         qsizetype i = 0;
-        while ((i = _tokenStarts.Next(i)) < _size) {
-            const char16_t c = _text[i];
-            if (c == u'"') {
-                i = String(i);
-            } else if (IsDigit(c) || (c == u'-' && i + 1 < _size && IsDigit(_text[i + 1]))) {
-                i = Number(i);
-            } else if (Starts(i, u"true") || Starts(i, u"null")) {
-                Append(&JsonSyntaxHighlighter::KeywordColor, i, 4);
-                i += 4;
-            } else if (Starts(i, u"false")) {
-                Append(&JsonSyntaxHighlighter::KeywordColor, i, 5);
-                i += 5;
-            } else {
-                ++i;
-            }
-        }
+        while (i < _size)
+            i = ScanBlock(i);
         return std::move(_ranges);
     }
 
 private:
+    // Colours the tokens that start in the block of from, at or after from;
+    // returns where to go on.
+    qsizetype ScanBlock(qsizetype from)
+    {
+        const qsizetype block = from & ~(BlockSize - 1);
+        const BlockMasks masks = ClassifyAt(_text, _size, block, ClassifyBlock);
+        const std::uint64_t ahead = ~std::uint64_t(0) << (from - block);
+        const std::uint64_t quotes = masks.Quotes & ahead;
+        // Set from each opening quotation mark up to its closing one.
+        const std::uint64_t inString = PrefixParity(quotes);
+        std::uint64_t pending = masks.TokenStarts & ahead;
+        // A line with an odd number of marks has one without a partner.
+        if ((inString & masks.LineFeeds) != 0)
+            return ScanOneByOne(block, pending);
+
+        std::uint64_t opens = quotes & inString;
+        std::uint64_t closes = quotes & ~inString;
+        // A string still open at the block's end closes in a later block or never.
+        const std::uint64_t lastOpen = (inString >> 63) ? std::uint64_t(1) << (63 - std::countl_zero(opens)) : 0;
+        opens &= ~lastOpen;
+        pending = opens | (pending & ~inString & ~quotes);
+        while (pending != 0) {
+            const qsizetype at = block + std::countr_zero(pending);
+            if ((opens >> (at - block)) & 1) {
+                Emit(at, block + std::countr_zero(closes));
+                closes &= closes - 1;
+                pending &= pending - 1;
+                continue;
+            }
+            const qsizetype end = Other(at);
+            if (end - block >= BlockSize)
+                return end;
+            pending &= ~std::uint64_t(0) << (end - block);
+        }
+        if (lastOpen != 0)
+            return String(block + std::countr_zero(lastOpen));
+        return block + BlockSize;
+    }
+
+    qsizetype ScanOneByOne(qsizetype block, std::uint64_t pending)
+    {
+        while (pending != 0) {
+            const qsizetype at = block + std::countr_zero(pending);
+            const qsizetype end = _text[at] == u'"' ? String(at) : Other(at);
+            if (end - block >= BlockSize)
+                return end;
+            pending &= ~std::uint64_t(0) << (end - block);
+        }
+        return block + BlockSize;
+    }
+
     // A quotation mark without a partner later on its line starts no token. A
     // search that fails covers the rest of the line, and no quotation mark
     // follows there, so each line is searched in vain at most once.
     qsizetype String(qsizetype open)
     {
-        const qsizetype close = _quotesAndLineFeeds.Next(open + 1);
+        const qsizetype close = _quotes.Next(open + 1);
         if (close == _size || _text[close] == u'\n')
             return open + 1;
+        Emit(open, close);
+        return close + 1;
+    }
+
+    // The string from open to close is a key when a colon follows it, white space aside.
+    void Emit(qsizetype open, qsizetype close)
+    {
         qsizetype next = close + 1;
         while (next < _size && _text[next] != u':' && QChar::isSpace(_text[next]))
             ++next;
         const bool isKey = next < _size && _text[next] == u':';
         Append(isKey ? &JsonSyntaxHighlighter::KeyColor : &JsonSyntaxHighlighter::StringColor, open, close + 1 - open);
-        return close + 1;
+    }
+
+    // A number or keyword at at, or no token; returns where it ends.
+    qsizetype Other(qsizetype at)
+    {
+        const char16_t c = _text[at];
+        if (IsDigit(c) || (c == u'-' && at + 1 < _size && IsDigit(_text[at + 1])))
+            return Number(at);
+        if (Starts(at, u"true") || Starts(at, u"null")) {
+            Append(&JsonSyntaxHighlighter::KeywordColor, at, 4);
+            return at + 4;
+        }
+        if (Starts(at, u"false")) {
+            Append(&JsonSyntaxHighlighter::KeywordColor, at, 5);
+            return at + 5;
+        }
+        return at + 1;
     }
 
     qsizetype Number(qsizetype start)
@@ -254,8 +338,7 @@ private:
 
     const char16_t* const _text;
     const qsizetype _size;
-    UnitFinder<TokenStarts> _tokenStarts;
-    UnitFinder<QuotesAndLineFeeds> _quotesAndLineFeeds;
+    QuoteFinder _quotes;
     QList<SyntaxHighlightRange> _ranges;
 };
 

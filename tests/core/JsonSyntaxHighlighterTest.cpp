@@ -100,13 +100,39 @@ TEST(JsonSyntaxHighlighter, MatchesThePatternOnPcre)
     std::mt19937 random(20261217);
     std::uniform_int_distribution<qsizetype> piece(0, alphabet.size() - 1);
     std::uniform_int_distribution<int> length(0, 300);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
+        // Every other text has no line end, so that its quotation marks pair up
+        // across whole blocks of text rather than line by line.
+        const bool lineEnds = round % 2 == 0;
         QString text;
-        for (int i = length(random); i > 0; --i)
-            text += alphabet[piece(random)];
-        const auto expected = reference.Parse(text);
-        ASSERT_EQ(JsonSyntaxHighlighter::Parse(text), expected) << "round " << round;
+        for (int i = length(random); i > 0; --i) {
+            const QString& next = alphabet[piece(random)];
+            if (lineEnds || !next.contains(u'\n'))
+                text += next;
+        }
+        ASSERT_EQ(JsonSyntaxHighlighter::Parse(text), reference.Parse(text)) << "round " << round;
     }
+}
+
+TEST(JsonSyntaxHighlighter, MatchesThePatternOnPcreInIndentedJson)
+{
+    // Records with every kind of token, and now and then a flaw: an escaped or
+    // a lone quotation mark, or a string running over many lines' worth of text.
+    QString text = u"[\n"_s;
+    for (int record = 0; record < 300; ++record) {
+        const QString n = QString::number(record);
+        text += u"  {\n    \"id\": "_s + n + u",\n    \"name\": \"Item " + n + u"\",\n    \"price\": -" + n
+                + u".25,\n    \"tags\": [\"a\", \"\u0663\", null, true, false],\n    \"nested\": {\"k\" :\t{}},\n";
+        if (record % 7 == 0)
+            text += u"    \"quote\": \"say \\\"hi\\\"\",\n"_s;
+        if (record % 11 == 0)
+            text += u"    \"broken: 1,\n"_s;
+        if (record % 13 == 0)
+            text += u"    \"long\": \""_s + QString(150 + record, u'x') + u"\",\n";
+        text += u"    \"last\": \"\"\n  },\n"_s;
+    }
+    text += u"  {}\n]"_s;
+    EXPECT_EQ(JsonSyntaxHighlighter::Parse(text), PcreJsonHighlighter().Parse(text));
 }
 
 } // namespace
