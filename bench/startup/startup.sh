@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Start-up to first paint: Quorvel against a minimal Qt window, side by side,
+# offscreen and under Xvfb. Run after a Release build (./run.sh or ./test.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bin=build/release/bench/startup
+command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)"; exit 1; }
+
+peak_kb() {
+    local runs=()
+    for _ in 1 2 3 4 5; do
+        runs+=("$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)")
+    done
+    printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p
+}
+
+measure() {
+    echo "== $1"
+    hyperfine -N -w 3 -r 30 "$bin/startup_minimal" "$bin/startup_quorvel"
+    echo "peak memory (median of 5, KB): minimal $(peak_kb "$bin/startup_minimal"), quorvel $(peak_kb "$bin/startup_quorvel")"
+}
+
+QT_QPA_PLATFORM=offscreen measure offscreen
+
+Xvfb :77 -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb' EXIT
+sleep 1
+DISPLAY=:77 QT_QPA_PLATFORM=xcb measure xvfb

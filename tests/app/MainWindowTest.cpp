@@ -1,0 +1,482 @@
+#include "MainWindow.h"
+
+#include "FileExplorerView.h"
+#include "HttpFileParser.h"
+#include "MessageBox.h"
+#include "RequestBuilderView.h"
+#include "ResponseView.h"
+
+#include "../support/FileSizeLimit.h"
+#include "../support/QtPrinters.h"
+#include "../support/TestHttpServer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Quorvel::MainWindow;
+using Quorvel::Core::HttpFileParser;
+using Quorvel::UI::FileExplorerView;
+using Quorvel::UI::RequestBuilderView;
+using Quorvel::UI::ResponseView;
+
+namespace {
+
+const QByteArray OkJson = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"a\": 1}";
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A port on which nothing listens: bound, then released.
+quint16 ClosedPort()
+{
+    TestHttpServer server;
+    return server.Port();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _window = std::make_unique<MainWindow>();
+        _window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    }
+
+    template <typename T>
+    T* Find(const QString& name) const
+    {
+        T* child = _window->findChild<T*>(name);
+        EXPECT_TRUE(child) << name.toStdString();
+        return child;
+    }
+
+    RequestBuilderView* Builder() const { return _window->findChild<RequestBuilderView*>(); }
+    ResponseView* Response() const { return _window->findChild<ResponseView*>(); }
+    FileExplorerView* Explorer() const { return _window->findChild<FileExplorerView*>(); }
+    QLineEdit* Url() const { return Builder()->UrlInput; }
+    QPushButton* SendButton() const { return Find<QPushButton>(u"SendButton"_s); }
+    QString StatusText() const { return Find<QLabel>(u"statusCodeText"_s)->text(); }
+    bool StatusBarShown() const { return Find<QWidget>(u"statusBar"_s)->isVisible(); }
+    QString BodyText() const { return Response()->BodyText(); }
+    bool ResponseIdle() const { return Response()->findChild<QWidget*>(u"emptyState"_s)->isVisible(); }
+    bool Loading() const { return SendButton()->text() == u"CANCEL 🛑"_s; }
+
+    static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+
+    void TypeUrlAndPressEnter(const QString& url)
+    {
+        Url()->setFocus();
+        Url()->selectAll();
+        QTest::keyClicks(Url(), url);
+        QTest::keyClick(Url(), Qt::Key_Return);
+    }
+
+    // Sends a key press to the window itself and tells whether it was handled.
+    bool PressOnWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(_window.get(), &press);
+        return press.isAccepted();
+    }
+
+    void OpenWorkspace(const QString& folder)
+    {
+        Explorer()->TriggerOpenFolder();
+        QFileDialog* picker = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return picker != nullptr;
+        }));
+        picker->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(folder);
+        QTest::mouseClick(picker->findChild<QDialogButtonBox*>(u"buttonBox"_s)->button(QDialogButtonBox::Open),
+                          Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+
+    QPushButton* FileButton(const QString& name) const
+    {
+        for (QPushButton* button : Explorer()->findChildren<QPushButton*>(u"fileButton"_s)) {
+            if (button->text() == name && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    void ClickFile(const QString& name)
+    {
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (button = FileButton(name)) != nullptr; })) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void AnswerMessageBox(const QString& buttonName)
+    {
+        QWidget* box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }));
+        auto* button = box->findChild<QPushButton*>(buttonName);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+
+    std::unique_ptr<MainWindow> _window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, EnterInTheUrlBoxSendsAndShowsTheResponse)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+
+    TypeUrlAndPressEnter(server.Url(u"/items"_s));
+    EXPECT_TRUE(Loading());
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(StatusText(), u"200 OK"_s);
+    EXPECT_TRUE(StatusBarShown());
+    EXPECT_TRUE(Find<QLabel>(u"metaText"_s)->text().endsWith(u" ms  •  8 B"_s));
+    EXPECT_EQ(BodyText(), u"{\"a\": 1}"_s);
+    EXPECT_EQ(_window->CurrentSend(), nullptr);
+    EXPECT_TRUE(Url()->isEnabled());
+}
+
+TEST_F(MainWindowTest, AnErrorStatusIsAnOrdinaryResponse)
+{
+    TestHttpServer server;
+    server.Respond("HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\n\r\nmissing");
+
+    TypeUrlAndPressEnter(server.Url(u"/nothing"_s));
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+
+    EXPECT_EQ(StatusText(), u"404 Not Found"_s);
+    EXPECT_TRUE(StatusBarShown());
+    EXPECT_EQ(BodyText(), u"missing"_s);
+}
+
+TEST_F(MainWindowTest, AnUnreachableHostShowsTheNetworkErrorAsPlainText)
+{
+    TypeUrlAndPressEnter(u"http://127.0.0.1:%1/"_s.arg(ClosedPort()));
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+
+    EXPECT_TRUE(BodyText().startsWith(u"Network Error: "_s)) << BodyText().toStdString();
+    EXPECT_FALSE(StatusBarShown());
+    EXPECT_TRUE(Url()->isEnabled());
+    EXPECT_EQ(SendButton()->text(), u"SEND 🚀"_s);
+}
+
+TEST_F(MainWindowTest, CancelWhileTheServerHoldsTheAnswer)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    server.Hold();
+
+    TypeUrlAndPressEnter(server.Url());
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+    ASSERT_NE(_window->CurrentSend(), nullptr);
+
+    QTest::mouseClick(SendButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+
+    EXPECT_EQ(BodyText(), u"Request timed out or was cancelled."_s);
+    EXPECT_FALSE(StatusBarShown());
+    EXPECT_EQ(_window->CurrentSend(), nullptr);
+}
+
+TEST_F(MainWindowTest, CancelWithoutASendDoesNothing)
+{
+    _window->CancelRequest();
+    EXPECT_EQ(_window->CurrentSend(), nullptr);
+    EXPECT_FALSE(Loading());
+}
+
+TEST_F(MainWindowTest, OverlappingSendsKeepTheNewestCancellable)
+{
+    TestHttpServer first, second;
+    first.Respond("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst");
+    first.Hold();
+    second.Respond(OkJson);
+    second.Hold();
+
+    TypeUrlAndPressEnter(first.Url());
+    ASSERT_TRUE(WaitFor([&] { return first.Requests().size() == 1; }));
+    const auto firstSend = _window->CurrentSend();
+
+    // The URL box is disabled while loading; the window's own shortcut sends again.
+    Url()->setText(second.Url());
+    EXPECT_TRUE(PressOnWindow(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_TRUE(WaitFor([&] { return second.Requests().size() == 1; }));
+    const auto secondSend = _window->CurrentSend();
+    ASSERT_NE(secondSend, firstSend);
+
+    first.Release();
+    ASSERT_TRUE(WaitFor([&] { return BodyText() == u"first"_s; }));
+    EXPECT_EQ(_window->CurrentSend(), secondSend);
+    EXPECT_FALSE(secondSend->IsCancellationRequested());
+    EXPECT_FALSE(Loading()) << "each send's end leaves the loading state";
+
+    _window->CancelRequest();
+    ASSERT_TRUE(WaitFor([&] { return BodyText() == u"Request timed out or was cancelled."_s; }));
+    EXPECT_EQ(_window->CurrentSend(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheChosenEnvironmentIsSubstitutedButTheBuilderKeepsTheReferences)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"env.json"_s),
+               u"{\"dev\": {\"host\": \"127.0.0.1:%1\", \"token\": \"abc\"}, \"prod\": {}}"_s.arg(server.Port())
+                   .toUtf8());
+    OpenWorkspace(workspace.path());
+    ASSERT_TRUE(Builder()->EnvironmentSelector->isVisible());
+    EXPECT_EQ(Builder()->EnvironmentSelector->currentText(), u"dev"_s);
+
+    Quorvel::Core::HttpRequestModel request;
+    request.Method = u"POST"_s;
+    request.Url = u"http://{{host}}/items"_s;
+    request.Headers.Set(u"X-Token"_s, u"{{ token }}"_s);
+    request.Body = u"t={{token}}&u={{unknown}}"_s;
+    Builder()->LoadRequest(request);
+    TypeUrlAndPressEnter(u"http://{{host}}/items"_s);
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+
+    ASSERT_EQ(server.Requests().size(), 1);
+    const QByteArray received = server.Requests().first();
+    EXPECT_TRUE(received.startsWith("POST /items HTTP/1.1\r\n")) << received.toStdString();
+    EXPECT_TRUE(received.contains("\r\nX-Token: abc\r\n")) << received.toStdString();
+    EXPECT_TRUE(received.endsWith("\r\n\r\nt=abc&u={{unknown}}")) << received.toStdString();
+    EXPECT_EQ(Url()->text(), u"http://{{host}}/items"_s);
+    EXPECT_EQ(Builder()->GetCurrentRequest().Headers.At(0).second, u"{{ token }}"_s);
+}
+
+TEST_F(MainWindowTest, OpeningAWorkspaceClearsTheBuilderAndBlanksTheResponse)
+{
+    QTemporaryDir workspace;
+    Url()->setText(u"https://left.over/"_s);
+    OpenWorkspace(workspace.path());
+
+    EXPECT_EQ(Url()->text(), QString());
+    EXPECT_FALSE(Builder()->EnvironmentSelector->isVisible());
+    EXPECT_FALSE(ResponseIdle());
+    EXPECT_FALSE(StatusBarShown());
+    EXPECT_EQ(BodyText(), QString());
+    EXPECT_FALSE(_window->CurrentFilePath());
+
+    QTest::mouseClick(Find<QPushButton>(u"closeFolderButton"_s), Qt::LeftButton);
+    EXPECT_TRUE(ResponseIdle());
+    EXPECT_FALSE(Builder()->EnvironmentSelector->isVisible());
+}
+
+TEST_F(MainWindowTest, LoadEditAndSaveARequestFile)
+{
+    QTemporaryDir workspace;
+    const QString path = workspace.filePath(u"users.http"_s);
+    WriteBytes(path, "### users\nGET https://h.test/{{id}}\nAccept: */*\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"users.http"_s);
+
+    EXPECT_EQ(_window->CurrentFilePath(), path);
+    EXPECT_EQ(Explorer()->SelectedFilePath, path);
+    EXPECT_EQ(Url()->text(), u"https://h.test/{{id}}"_s);
+
+    Url()->setText(u"https://h.test/{{id}}/posts"_s);
+    EXPECT_TRUE(PressOnWindow(Qt::Key_S, Qt::ControlModifier));
+
+    EXPECT_EQ(BodyText(), u"File Saved Successfully."_s);
+    const QByteArray saved = ReadBytes(path);
+    EXPECT_EQ(saved, HttpFileParser::Serialize(Builder()->GetCurrentRequest()).toUtf8());
+    EXPECT_TRUE(saved.contains("GET https://h.test/{{id}}/posts\r\n"));
+    EXPECT_FALSE(saved.startsWith("\xEF\xBB\xBF"));
+
+    // A successful load leaves the notice on show.
+    ClickFile(u"users.http"_s);
+    EXPECT_EQ(BodyText(), u"File Saved Successfully."_s);
+}
+
+TEST_F(MainWindowTest, SavingWithoutACurrentFileWritesNothing)
+{
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"a.http"_s), "GET https://a.test\n");
+    EXPECT_TRUE(PressOnWindow(Qt::Key_S, Qt::ControlModifier));
+    OpenWorkspace(workspace.path());
+    EXPECT_TRUE(PressOnWindow(Qt::Key_S, Qt::ControlModifier));
+
+    EXPECT_EQ(BodyText(), QString());
+    EXPECT_EQ(ReadBytes(workspace.filePath(u"a.http"_s)), QByteArray("GET https://a.test\n"));
+}
+
+TEST_F(MainWindowTest, AUtf16FileLoadsLikeItsUtf8TwinAndIsSavedAsUtf8)
+{
+    QTemporaryDir workspace;
+    const QString text = u"GET https://h.test/é\r\nX-Name: Zoë\r\n"_s;
+    const QString path = workspace.filePath(u"wide.http"_s);
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    WriteBytes(path, utf16);
+    OpenWorkspace(workspace.path());
+    ClickFile(u"wide.http"_s);
+
+    EXPECT_EQ(Builder()->GetCurrentRequest(), HttpFileParser::Parse(text));
+    PressOnWindow(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(path), HttpFileParser::Serialize(Builder()->GetCurrentRequest()).toUtf8());
+}
+
+TEST_F(MainWindowTest, AFileTheBuilderCannotShowIsReportedAndNeverSavedOver)
+{
+    QTemporaryDir workspace;
+    const QString good = workspace.filePath(u"good.http"_s);
+    const QString head = workspace.filePath(u"head.http"_s);
+    WriteBytes(good, "GET https://good.test\n");
+    WriteBytes(head, "HEAD https://head.test\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"good.http"_s);
+    ClickFile(u"head.http"_s);
+
+    EXPECT_EQ(BodyText(), u"Error loading file: Sequence contains no elements"_s);
+    EXPECT_EQ(Explorer()->SelectedFilePath, head);
+    EXPECT_FALSE(_window->CurrentFilePath());
+    PressOnWindow(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(good), QByteArray("GET https://good.test\n"));
+    EXPECT_EQ(ReadBytes(head), QByteArray("HEAD https://head.test\n"));
+}
+
+TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileWhole)
+{
+    QTemporaryDir workspace;
+    const QString path = workspace.filePath(u"big.http"_s);
+    WriteBytes(path, "POST https://h.test\n\nsmall\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"big.http"_s);
+    Builder()->findChild<QPlainTextEdit*>(u"BodyEditor"_s)->setPlainText(QString(200000, u'x'));
+    {
+        const FileSizeLimit limit(4096);
+        PressOnWindow(Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(BodyText().startsWith(u"Error saving file: "_s)) << BodyText().toStdString();
+    EXPECT_EQ(ReadBytes(path), QByteArray("POST https://h.test\n\nsmall\n"));
+}
+
+TEST_F(MainWindowTest, DeleteAsksFirstAndForgetsTheCurrentFile)
+{
+    QTemporaryDir workspace;
+    const QString current = workspace.filePath(u"current.http"_s);
+    const QString other = workspace.filePath(u"other.http"_s);
+    WriteBytes(current, "GET https://current.test\n");
+    WriteBytes(other, "GET https://other.test\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"current.http"_s);
+
+    Q_EMIT Explorer()->OnFileDeleted(other);
+    auto* question = qobject_cast<QLabel*>(QApplication::activeModalWidget()->findChild<QLabel*>(u"messageBoxText"_s));
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), u"Are you sure you want to delete 'other.http'?\nThis action cannot be undone."_s);
+    AnswerMessageBox(u"noButton"_s);
+    EXPECT_TRUE(QFile::exists(other));
+
+    Q_EMIT Explorer()->OnFileDeleted(other);
+    AnswerMessageBox(u"yesButton"_s);
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_FALSE(FileButton(u"other.http"_s));
+    EXPECT_EQ(_window->CurrentFilePath(), current);
+    EXPECT_EQ(Url()->text(), u"https://current.test"_s);
+
+    Q_EMIT Explorer()->OnFileDeleted(current);
+    AnswerMessageBox(u"yesButton"_s);
+    EXPECT_FALSE(QFile::exists(current));
+    EXPECT_FALSE(_window->CurrentFilePath());
+    EXPECT_EQ(Url()->text(), QString());
+}
+
+TEST_F(MainWindowTest, NewFileAndRenameFollowTheCurrentFile)
+{
+    QTemporaryDir workspace;
+    OpenWorkspace(workspace.path());
+
+    EXPECT_TRUE(PressOnWindow(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier));
+    auto* nameBox = Find<QLineEdit>(u"newFileInput"_s);
+    ASSERT_TRUE(WaitFor([&] { return nameBox->hasFocus(); }));
+    QTest::keyClicks(nameBox, u"login"_s);
+    QTest::keyClick(nameBox, Qt::Key_Return, Qt::ControlModifier);
+
+    const QString login = workspace.filePath(u"login.http"_s);
+    EXPECT_EQ(_window->CurrentFilePath(), login);
+    EXPECT_EQ(Builder()->GetCurrentRequest(), HttpFileParser::Parse(HttpFileParser::NewFileTemplate(u"login.http"_s)));
+    EXPECT_EQ(_window->CurrentSend(), nullptr) << "Ctrl+Enter in the name box commits and sends nothing";
+
+    EXPECT_TRUE(PressOnWindow(Qt::Key_F2, Qt::ShiftModifier));
+    ASSERT_TRUE(WaitFor([&] { return nameBox->hasFocus(); }));
+    EXPECT_EQ(nameBox->selectedText(), u"login.http"_s);
+    nameBox->setText(u"signin"_s);
+    QTest::keyClick(nameBox, Qt::Key_Return);
+
+    const QString signin = workspace.filePath(u"signin.http"_s);
+    EXPECT_EQ(_window->CurrentFilePath(), signin);
+    Url()->setText(u"https://renamed.test"_s);
+    PressOnWindow(Qt::Key_S, Qt::MetaModifier);
+    EXPECT_FALSE(QFile::exists(login));
+    EXPECT_TRUE(ReadBytes(signin).contains("GET https://renamed.test\r\n"));
+}
+
+TEST_F(MainWindowTest, ShortcutsNeedControlOrMeta)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_S, Qt::Key_N, Qt::Key_O, Qt::Key_L, Qt::Key_E})
+        EXPECT_FALSE(PressOnWindow(key)) << key;
+    EXPECT_FALSE(PressOnWindow(Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_TRUE(PressOnWindow(Qt::Key_F2)) << "F2 without a selection is still handled";
+    EXPECT_TRUE(PressOnWindow(Qt::Key_F2, Qt::ControlModifier));
+
+    Url()->setText(u"https://x.test"_s);
+    Find<QPushButton>(u"SendButton"_s)->setFocus();
+    EXPECT_TRUE(PressOnWindow(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(Url()->hasFocus());
+    EXPECT_EQ(Url()->selectedText(), u"https://x.test"_s);
+
+    EXPECT_TRUE(PressOnWindow(Qt::Key_E, Qt::MetaModifier));
+    EXPECT_FALSE(Builder()->EnvironmentSelector->hasFocus()) << "no environment choice is shown";
+
+    EXPECT_TRUE(PressOnWindow(Qt::Key_O, Qt::ControlModifier));
+    ASSERT_TRUE(WaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+    QApplication::activeModalWidget()->close();
+}
+
+TEST_F(MainWindowTest, ControlEnterTypedInTheUrlBoxSendsOnce)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    Url()->setFocus();
+    QTest::keyClicks(Url(), server.Url());
+    QTest::keyClick(Url(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+    EXPECT_EQ(server.Requests().size(), 1);
+}

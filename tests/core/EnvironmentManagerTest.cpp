@@ -1,0 +1,341 @@
+#include "EnvironmentManager.h"
+
+#include "../support/QtPrinters.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+using namespace Quorvel::Core;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Pairs = std::vector<std::pair<QString, QString>>;
+using Environments = std::vector<std::pair<QString, Pairs>>;
+
+Pairs PairsOf(const OrderedMap<QString, QString>& map)
+{
+    return Pairs(map.begin(), map.end());
+}
+
+EnvironmentManager::Variables VariablesOf(const Pairs& pairs)
+{
+    EnvironmentManager::Variables variables;
+    for (const auto& [name, value] : pairs)
+        variables.Set(name, value);
+    return variables;
+}
+
+class EnvironmentManagerTest : public ::testing::Test {
+protected:
+    void WriteEnvJson(const QByteArray& bytes)
+    {
+        QFile file(QDir(_dir.path()).filePath(u"env.json"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    Environments Load(const QByteArray& bytes)
+    {
+        WriteEnvJson(bytes);
+        _manager.Load(_dir.path());
+        Environments environments;
+        for (const auto& [name, variables] : _manager.Environments)
+            environments.emplace_back(name, PairsOf(variables));
+        return environments;
+    }
+
+    QString LoadValue(const QByteArray& valueJson)
+    {
+        const Environments loaded = Load("{\"e\": {\"v\": " + valueJson + "}}");
+        if (loaded.size() != 1 || loaded[0].second.size() != 1)
+            return u"(not loaded)"_s;
+        return loaded[0].second[0].second;
+    }
+
+    QTemporaryDir _dir;
+    EnvironmentManager _manager;
+};
+
+TEST_F(EnvironmentManagerTest, LoadsObjectMembersInFileOrder)
+{
+    const Environments expected = {
+        {u"zeta"_s, {{u"b"_s, u"1"_s}, {u"a"_s, u"2"_s}}},
+        {u"alpha"_s, {}},
+    };
+    EXPECT_EQ(Load(R"({"zeta": {"b": "1", "a": "2"}, "s": "x", "n": 5, "list": [{}], "t": true,
+                       "nil": null, "alpha": {}})"),
+              expected);
+}
+
+TEST_F(EnvironmentManagerTest, ReadsTheFileByItsByteOrderMark)
+{
+    const QString json = u"{\"\u00E9t\u00E9\": {\"k\": \"\u20AC\"}}"_s;
+    const Environments expected = {{u"\u00E9t\u00E9"_s, {{u"k"_s, u"\u20AC"_s}}}};
+    EXPECT_EQ(Load("\xEF\xBB\xBF" + json.toUtf8()), expected);
+    EXPECT_EQ(Load(QByteArray("\xFF\xFE", 2) + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(json))), expected);
+}
+
+TEST_F(EnvironmentManagerTest, TurnsScalarValuesIntoText)
+{
+    struct Case {
+        QByteArray json;
+        QString text;
+    };
+    const Case cases[] = {
+        {R"("a\"b\\\u00e9\n\/")", u"a\"b\\\u00e9\n/"_s},
+        {R"("\ud83d\ude00")", u"\U0001F600"_s},
+        {"1.50", u"1.50"_s},
+        {"1e3", u"1e3"_s},
+        {"-0.0E-400", u"-0.0E-400"_s},
+        {"123456789012345678901234567890", u"123456789012345678901234567890"_s},
+        {"1e400", u"1e400"_s},
+        {"[-1E+309, 2, 0.5e999, " + QByteArray(400, '9') + "]",
+         u"[\r\n  -1E+309,\r\n  2,\r\n  0.5e999,\r\n  "_s + QString(400, u'9') + u"\r\n]"},
+        {"true", u"true"_s},
+        {"false", u"false"_s},
+        {"null", u""_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        EXPECT_EQ(LoadValue(c.json), c.text);
+    }
+}
+
+TEST_F(EnvironmentManagerTest, WritesObjectAndArrayValuesIndented)
+{
+    EXPECT_EQ(LoadValue(R"({"b": [1.50, "x", true, null, {}], "a": {"k": [], "k": -2e5}, "q": "say \"hi\"\n"})"),
+              u"{\r\n"
+              "  \"b\": [\r\n"
+              "    1.50,\r\n"
+              "    \"x\",\r\n"
+              "    true,\r\n"
+              "    null,\r\n"
+              "    {}\r\n"
+              "  ],\r\n"
+              "  \"a\": {\r\n"
+              "    \"k\": [],\r\n"
+              "    \"k\": -2e5\r\n"
+              "  },\r\n"
+              "  \"q\": \"say \\\"hi\\\"\\n\"\r\n"
+              "}"_s);
+    EXPECT_EQ(LoadValue("[]"), u"[]"_s);
+    EXPECT_EQ(LoadValue("{}"), u"{}"_s);
+    EXPECT_EQ(LoadValue("[[]]"), u"[\r\n  []\r\n]"_s);
+}
+
+TEST_F(EnvironmentManagerTest, WrittenStringsAreValidJson)
+{
+    QString awkward;
+    for (char16_t c = 1; c < 0x20; ++c)
+        awkward += QChar(c);
+    awkward += u"\"\\/\u00E9\u2028\U0001F600"_s;
+    const QJsonObject original{{awkward, awkward}};
+    const QString written = LoadValue(QJsonDocument(original).toJson(QJsonDocument::Compact));
+
+    QJsonParseError error;
+    const QJsonDocument reread = QJsonDocument::fromJson(written.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << written.toStdString();
+    EXPECT_EQ(reread.object(), original);
+}
+
+TEST_F(EnvironmentManagerTest, InvalidFilesLoadNothing)
+{
+    struct Case {
+        const char* name;
+        QByteArray json;
+    };
+    const Case cases[] = {
+        {"top-level array", R"([{"e": {"k": "v"}}])"},
+        {"top-level null", "null"},
+        {"top-level string", R"("e")"},
+        {"empty file", ""},
+        {"line comment", "{\"e\": {\"k\": \"v\"} // note\n}"},
+        {"block comment", R"({"e": /* note */ {"k": "v"}})"},
+        {"trailing comma in an environment", R"({"e": {"k": "v",}})"},
+        {"trailing comma at the top", R"({"e": {"k": "v"},})"},
+        {"single quotes", R"({'e': {'k': 'v'}})"},
+        {"NaN", R"({"e": {"k": NaN}})"},
+        {"huge number run into text", R"({"e": {"k": 1e999x}})"},
+        {"huge number with a second exponent", R"({"e": {"k": 1e999e5}})"},
+        {"huge number with a second fraction", R"({"e": {"k": 1e999.5}})"},
+        {"leading zero", R"({"e": {"k": 01}})"},
+        {"raw tab in a string", "{\"e\": {\"k\": \"a\tb\"}}"},
+        {"second top-level value", R"({"e": {"k": "v"}} {})"},
+        {"NUL after the value", QByteArray("{\"e\": {\"k\": \"v\"}}\0{", 19)},
+        {"lone high surrogate escape", R"({"e": {"k": "\ud800"}})"},
+        {"lone low surrogate escape", R"({"e": {"k": "\udc00"}})"},
+        {"lone surrogate escape in a name", R"({"e": {"\udc00": "v"}})"},
+        {"repeated environment name", R"({"a": {"x": "1"}, "b": {}, "a": {}})"},
+        {"repeated top-level name of a non-environment", R"({"n": 1, "e": {"k": "v"}, "n": 2})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _manager.Environments.Set(u"stale"_s, {});
+        EXPECT_EQ(Load(c.json), Environments());
+    }
+}
+
+TEST_F(EnvironmentManagerTest, RepeatedVariableKeepsOnlyTheEnvironmentsBefore)
+{
+    const Environments expected = {{u"a"_s, {{u"x"_s, u"1"_s}}}};
+    EXPECT_EQ(Load(R"({"a": {"x": "1"}, "b": {"y": "1", "y": "2"}, "c": {"z": "3"}})"), expected);
+}
+
+TEST_F(EnvironmentManagerTest, NestsAtMostSixtyFourLevels)
+{
+    // The top-level object and the environment are two of the levels.
+    auto nested = [](int arrays) -> QByteArray { return "{\"e\": {\"v\": " + QByteArray(arrays, '[') + QByteArray(arrays, ']') + "}}"; };
+    const Environments loaded = Load(nested(62));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_TRUE(loaded[0].second[0].second.startsWith(u"[\r\n  [\r\n"_s));
+    EXPECT_EQ(Load(nested(63)), Environments());
+}
+
+TEST_F(EnvironmentManagerTest, NoReadableFileLeavesNoEnvironments)
+{
+    Load(R"({"e": {"k": "v"}})");
+    ASSERT_EQ(_manager.Environments.Size(), 1);
+
+    QTemporaryDir empty;
+    _manager.Load(empty.path());
+    EXPECT_TRUE(_manager.Environments.IsEmpty());
+
+    Load(R"({"e": {"k": "v"}})");
+    _manager.Load(empty.path() + u"/missing"_s);
+    EXPECT_TRUE(_manager.Environments.IsEmpty());
+
+    Load(R"({"e": {"k": "v"}})");
+    ASSERT_TRUE(QDir(empty.path()).mkdir(u"env.json"_s));
+    _manager.Load(empty.path());
+    EXPECT_TRUE(_manager.Environments.IsEmpty());
+}
+
+TEST(EnvironmentManagerReplace, ReplacesReferences)
+{
+    const auto variables = VariablesOf({
+        {u"name"_s, u"N"_s},
+        {u"host"_s, u"h.test"_s},
+        {u"empty"_s, QString()},
+        {u"ref"_s, u"{{name}}"_s},
+    });
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u""_s, u""_s},
+        {u"{{name}}"_s, u"N"_s},
+        {u"http://{{host}}/{{name}}?q={{empty}}"_s, u"http://h.test/N?q="_s},
+        {u"{{ name\t}} {{\u00A0name\u3000}} {{name\r}}"_s, u"N N N"_s},
+        {u"{{Name}} {{unknown}} {{name}}"_s, u"{{Name}} {{unknown}} N"_s},
+        {u"{{na\nme}}"_s, u"{{na\nme}}"_s},
+        {u"{{x\n{{name}}"_s, u"{{x\nN"_s},
+        {u"{{name}}{{name}}"_s, u"NN"_s},
+        {u"{{{name}}}"_s, u"{{{name}}}"_s},
+        {u"{{name}}}"_s, u"N}"_s},
+        {u"{{}}"_s, u"{{}}"_s},
+        {u"{{ {{name}}"_s, u"{{ {{name}}"_s},
+        {u"{{ref}}"_s, u"{{name}}"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(EnvironmentManager::Replace(c.text, variables), c.expected);
+    }
+    EXPECT_EQ(EnvironmentManager::Replace(std::optional<QString>(), variables), std::nullopt);
+    EXPECT_EQ(EnvironmentManager::Replace(std::optional<QString>(u""_s), variables), u""_s);
+}
+
+// The plain-code scan must replace exactly the matches of the reference pattern
+// on a regular-expression engine whose "." excludes only the line feed.
+TEST(EnvironmentManagerReplace, MatchesThePatternOnPcre)
+{
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+    pcre2_code* pattern = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(u"\\{\\{(.+?)\\}\\}"), PCRE2_ZERO_TERMINATED,
+                                        PCRE2_UCP, &error, &errorOffset, context);
+    pcre2_compile_context_free(context);
+    ASSERT_NE(pattern, nullptr);
+    pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
+
+    const auto variables = VariablesOf({{u"a"_s, u"<A>"_s}, {u"}"_s, u"<brace>"_s}, {u"b"_s, u"{{a}}"_s}});
+    auto reference = [&](const QString& text) -> QString {
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
+        QString result;
+        PCRE2_SIZE offset = 0;
+        while (pcre2_match(pattern, subject, text.size(), offset, 0, match, nullptr) > 0) {
+            const PCRE2_SIZE* groups = pcre2_get_ovector_pointer(match);
+            const QString key = text.sliced(groups[2], groups[3] - groups[2]).trimmed();
+            const QString* value = variables.Find(key);
+            result += text.sliced(offset, groups[0] - offset) + (value ? *value : text.sliced(groups[0], groups[1] - groups[0]));
+            offset = groups[1];
+        }
+        return result + text.sliced(offset);
+    };
+
+    const QStringList alphabet = {u"{"_s, u"{"_s, u"{{"_s, u"}"_s, u"}"_s, u"}}"_s, u"a"_s, u"b"_s,
+                                  u" "_s, u"\u2003"_s, u"\n"_s, u"\r"_s, u"x"_s};
+    std::mt19937 random(1217);
+    std::uniform_int_distribution<qsizetype> piece(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i)
+            text += alphabet[piece(random)];
+        ASSERT_EQ(EnvironmentManager::Replace(text, variables), reference(text)) << "round " << round;
+    }
+    pcre2_match_data_free(match);
+    pcre2_code_free(pattern);
+}
+
+TEST_F(EnvironmentManagerTest, AppliesTheChosenEnvironment)
+{
+    Load(R"({"dev": {"host": "dev.test", "token": "t1", "h": "X-Name", "m": "POST", "ct": "text/plain"},
+             "prod": {"host": "prod.test"}})");
+
+    HttpRequestModel request;
+    request.Method = u"{{m}}"_s;
+    request.Url = u"https://{{host}}/items?token={{ token }}&x={{missing}}"_s;
+    request.Headers.Set(u"{{h}}"_s, u"first"_s);
+    request.Headers.Set(u"Authorization"_s, u"Bearer {{token}}"_s);
+    request.Headers.Set(u"X-Name"_s, u"second"_s);
+    request.Body = u"{\"host\": \"{{host}}\"}"_s;
+    request.ContentType = u"{{ct}}"_s;
+    const HttpRequestModel original = request;
+
+    HttpRequestModel expected;
+    expected.Method = u"{{m}}"_s;
+    expected.Url = u"https://dev.test/items?token=t1&x={{missing}}"_s;
+    expected.Headers.Set(u"X-Name"_s, u"second"_s);
+    expected.Headers.Set(u"Authorization"_s, u"Bearer t1"_s);
+    expected.Body = u"{\"host\": \"dev.test\"}"_s;
+    expected.ContentType = u"{{ct}}"_s;
+
+    EXPECT_EQ(_manager.ApplyVariables(request, u"dev"_s), expected);
+    EXPECT_EQ(request, original);
+    EXPECT_EQ(_manager.ApplyVariables(request, QString()), original);
+    EXPECT_EQ(_manager.ApplyVariables(request, u""_s), original);
+    EXPECT_EQ(_manager.ApplyVariables(request, u"Dev"_s), original);
+
+    request.Body.reset();
+    EXPECT_EQ(_manager.ApplyVariables(request, u"prod"_s).Body, std::nullopt);
+    request.Body = u""_s;
+    EXPECT_EQ(_manager.ApplyVariables(request, u"prod"_s).Body, u""_s);
+}
+
+} // namespace
