@@ -1,0 +1,270 @@
+#include "MainWindow.h"
+
+#include "FileExplorerView.h"
+#include "HttpFileParser.h"
+#include "HttpService.h"
+#include "MessageBox.h"
+#include "RequestBuilderView.h"
+#include "ResponseView.h"
+#include "TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace Quorvel {
+
+using Core::CancellationTokenSource;
+using Core::HttpFileParser;
+using Core::HttpRequestModel;
+using Core::HttpResponseModel;
+using Core::HttpService;
+using Core::TextFile;
+using Tesslark::UI::MessageBox;
+using Tesslark::UI::MessageBoxResult;
+
+namespace {
+
+QString MessageOf(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// A file that is already gone counts as deleted.
+void DeleteFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return;
+    if (!file.remove())
+        throw std::runtime_error(QStringLiteral("Cannot delete '%1': %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+{
+    setWindowTitle(u"Quorvel"_s);
+    setWindowIcon(QIcon(u":/Assets/icon.ico"_s));
+    resize(1100, 800);
+
+    _requestBuilder = new UI::RequestBuilderView();
+    _responseView = new UI::ResponseView();
+    _fileExplorer = new UI::FileExplorerView();
+
+    connect(_requestBuilder, &UI::RequestBuilderView::OnSendRequested, this, &MainWindow::ExecuteRequest);
+    connect(_requestBuilder, &UI::RequestBuilderView::OnCancelRequested, this, &MainWindow::CancelRequest);
+    connect(_fileExplorer, &UI::FileExplorerView::OnFileSelected, this, &MainWindow::LoadFile);
+    connect(_fileExplorer, &UI::FileExplorerView::OnFolderSelected, this, &MainWindow::LoadWorkspace);
+    connect(_fileExplorer, &UI::FileExplorerView::OnFileDeleted, this, &MainWindow::ConfirmAndDeleteFile);
+    connect(_fileExplorer, &UI::FileExplorerView::OnFileRenamed, this, [this](const QString& path) { LoadFile(path); });
+    connect(_fileExplorer, &UI::FileExplorerView::OnFolderClosed, this, &MainWindow::ClosedWorkspace);
+
+    BuildLayout();
+}
+
+void MainWindow::BuildLayout()
+{
+    // Left column: the workspace on a dark surface.
+    auto* explorerColumn = new QFrame();
+    explorerColumn->setObjectName(u"explorerColumn"_s);
+    explorerColumn->setStyleSheet(u"#explorerColumn { background-color: #1E1E1E; border: none; }"_s);
+    explorerColumn->setFixedWidth(250);
+    auto* explorerLayout = new QVBoxLayout(explorerColumn);
+    explorerLayout->setContentsMargins(0, 0, 0, 0);
+    explorerLayout->addWidget(_fileExplorer);
+
+    // Top right: the request builder, as tall as it needs.
+    auto* builderBorder = new QFrame();
+    builderBorder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* builderLayout = new QVBoxLayout(builderBorder);
+    builderLayout->setContentsMargins(10, 10, 10, 10);
+    builderLayout->addWidget(_requestBuilder);
+
+    // Below it: the response, under a light gray line.
+    auto* responseBorder = new QFrame();
+    responseBorder->setObjectName(u"responseBorder"_s);
+    responseBorder->setStyleSheet(u"#responseBorder { border: none; border-top: 1px solid #D3D3D3; }"_s);
+    auto* responseLayout = new QVBoxLayout(responseBorder);
+    responseLayout->setContentsMargins(0, 0, 0, 0);
+    responseLayout->addWidget(_responseView);
+
+    auto* rightColumn = new QWidget();
+    auto* rightLayout = new QGridLayout(rightColumn);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    rightLayout->addWidget(builderBorder, 0, 0);
+    rightLayout->addWidget(responseBorder, 1, 0);
+    rightLayout->setRowStretch(1, 1);
+
+    auto* content = new QWidget();
+    auto* columns = new QGridLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    columns->addWidget(explorerColumn, 0, 0);
+    columns->addWidget(rightColumn, 0, 1);
+    columns->setColumnStretch(1, 1);
+    setCentralWidget(content);
+}
+
+void MainWindow::ExecuteRequest(const HttpRequestModel& request)
+{
+    _requestBuilder->SetLoading(true);
+    auto source = std::make_shared<CancellationTokenSource>();
+    _cts = source;
+    try {
+        // Read after entering the loading state, as the user sees it now.
+        const QString environment = _requestBuilder->EnvironmentSelector->currentText();
+        const HttpRequestModel substituted = _envManager.ApplyVariables(request, environment);
+        HttpService service;
+        service.SendRequestAsync(substituted, source->Token())
+            .then(this, [this, source](const HttpResponseModel& response) {
+                const auto cleanup = qScopeGuard([&] { EndSend(source); });
+                if (response.ErrorMessage)
+                    _responseView->SetText(*response.ErrorMessage);
+                else
+                    _responseView->SetResponse(response);
+            });
+    } catch (...) {
+        EndSend(source);
+        throw;
+    }
+}
+
+void MainWindow::EndSend(const std::shared_ptr<CancellationTokenSource>& source)
+{
+    _requestBuilder->SetLoading(false);
+    // A later send may have taken the slot; its source stays.
+    if (_cts == source)
+        _cts.reset();
+}
+
+void MainWindow::CancelRequest()
+{
+    if (_cts)
+        _cts->Cancel();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    OnWindowKeyDown(event);
+    if (!event->isAccepted())
+        QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::OnWindowKeyDown(QKeyEvent* event)
+{
+    bool handled = false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        handled = true;
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ExecuteRequest(_requestBuilder->GetCurrentRequest());
+            break;
+        case Qt::Key_S:
+            SaveCurrentFile();
+            break;
+        case Qt::Key_N:
+            _fileExplorer->TriggerNewFile();
+            break;
+        case Qt::Key_O:
+            _fileExplorer->TriggerOpenFolder();
+            break;
+        case Qt::Key_L:
+            _requestBuilder->UrlInput->setFocus(Qt::ShortcutFocusReason);
+            _requestBuilder->UrlInput->selectAll();
+            break;
+        case Qt::Key_E:
+            _requestBuilder->FocusEnvironment();
+            break;
+        default:
+            handled = false;
+        }
+    }
+    if (event->key() == Qt::Key_F2) {
+        const std::optional<QString>& selected = _fileExplorer->SelectedFilePath;
+        if (selected && !selected->isEmpty())
+            _fileExplorer->StartRename(*selected);
+        handled = true;
+    }
+    event->setAccepted(handled);
+}
+
+void MainWindow::LoadWorkspace(const QString& folder)
+{
+    _envManager.Load(folder);
+    _requestBuilder->SetEnvironments(_envManager.Environments.Keys());
+    _requestBuilder->Clear();
+    _responseView->SetText(QString());
+    _currentFilePath.reset();
+}
+
+void MainWindow::ClosedWorkspace()
+{
+    _requestBuilder->Clear();
+    _requestBuilder->SetEnvironments({});
+    _responseView->Reset();
+    _currentFilePath.reset();
+}
+
+void MainWindow::LoadFile(const QString& path)
+{
+    try {
+        _fileExplorer->SelectedFilePath = path;
+        _fileExplorer->RefreshFileList();
+        _requestBuilder->LoadRequest(HttpFileParser::Parse(TextFile::Read(path)));
+        _currentFilePath = path;
+    } catch (const std::exception& error) {
+        // The builder may now hold a partly loaded request: saving it over
+        // either file would lose that file's content.
+        _currentFilePath.reset();
+        _responseView->SetText(u"Error loading file: "_s + MessageOf(error));
+    }
+}
+
+void MainWindow::SaveCurrentFile()
+{
+    if (!_currentFilePath || _currentFilePath->isEmpty())
+        return;
+    try {
+        TextFile::Write(*_currentFilePath, HttpFileParser::Serialize(_requestBuilder->GetCurrentRequest()));
+        _responseView->SetText(u"File Saved Successfully."_s);
+    } catch (const std::exception& error) {
+        _responseView->SetText(u"Error saving file: "_s + MessageOf(error));
+    }
+}
+
+void MainWindow::ConfirmAndDeleteFile(const QString& path)
+{
+    const QString question = u"Are you sure you want to delete '"_s + QFileInfo(path).fileName()
+        + u"'?\nThis action cannot be undone."_s;
+    MessageBox::Show(this, u"Confirm Delete"_s, question, 1)
+        .then(this, [this, path](MessageBoxResult answer) {
+            if (answer != MessageBoxResult::Yes)
+                return;
+            try {
+                DeleteFile(path);
+                _fileExplorer->RefreshFileList();
+                if (_currentFilePath && *_currentFilePath == path) {
+                    _requestBuilder->Clear();
+                    _currentFilePath.reset();
+                }
+            } catch (const std::exception& error) {
+                _responseView->SetText(u"Error deleting: "_s + MessageOf(error));
+            }
+        });
+}
+
+} // namespace Quorvel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CancellationTokenSource.h"
+#include "EnvironmentManager.h"
+#include "HttpRequestModel.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Quorvel::UI {
+class FileExplorerView;
+class RequestBuilderView;
+class ResponseView;
+} // namespace Quorvel::UI
+
+namespace Quorvel {
+
+// The program's one window: the workspace on the left, the request builder
+// above the response on the right. The views raise events; this class decides.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+    // Starts one send and returns at once; the response is shown when it arrives.
+    void ExecuteRequest(const Core::HttpRequestModel& request);
+    void CancelRequest();
+
+    const std::optional<QString>& CurrentFilePath() const { return _currentFilePath; }
+    // The cancellation source of the newest send still running, if any.
+    const std::shared_ptr<Core::CancellationTokenSource>& CurrentSend() const { return _cts; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildLayout();
+    void OnWindowKeyDown(QKeyEvent* event);
+    void EndSend(const std::shared_ptr<Core::CancellationTokenSource>& source);
+
+    void LoadWorkspace(const QString& folder);
+    void ClosedWorkspace();
+    void LoadFile(const QString& path);
+    void SaveCurrentFile();
+    void ConfirmAndDeleteFile(const QString& path);
+
+    UI::ResponseView* _responseView = nullptr;
+    UI::RequestBuilderView* _requestBuilder = nullptr;
+    UI::FileExplorerView* _fileExplorer = nullptr;
+    std::optional<QString> _currentFilePath;
+    Core::EnvironmentManager _envManager;
+    std::shared_ptr<Core::CancellationTokenSource> _cts;
+};
+
+} // namespace Quorvel

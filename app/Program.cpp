@@ -1,0 +1,46 @@
+#include "Program.h"
+
+#include "App.h"
+#include "VelopackApp.h"
+
+#include <QFont>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace Quorvel {
+
+namespace {
+
+// Warnings and above go to standard error; debug and info output is dropped.
+void WriteWarningsToStandardError(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int Program::Main(int& argc, char** argv)
+{
+    Update::VelopackApp::Build().Run(argc, argv);
+
+    const std::unique_ptr<App> app = BuildApp(argc, argv);
+    app->Initialize();
+    app->OnFrameworkInitializationCompleted();
+    return app->exec();
+}
+
+std::unique_ptr<App> Program::BuildApp(int& argc, char** argv)
+{
+    qInstallMessageHandler(WriteWarningsToStandardError);
+    auto app = std::make_unique<App>(argc, argv);
+    QFont font = QApplication::font();
+    font.setFamilies({u"Inter"_s});
+    QApplication::setFont(font);
+    return app;
+}
+
+} // namespace Quorvel
