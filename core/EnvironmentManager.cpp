@@ -4,11 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -36,23 +37,20 @@ struct JsonNode {
 // Builds a JsonNode tree from the reader's events.
 class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
 public:
-    // The texts of numbers that stand in the parsed text as 0, by their place
-    // among all numbers of the document.
-    explicit TreeBuilder(const QHash<qsizetype, QString>& standIns)
-        : _standIns(standIns)
+    // numbers: the texts of the document's numbers, in order; each one stands
+    // in the parsed text as 0.
+    explicit TreeBuilder(const QStringList& numbers)
+        : _numbers(numbers)
     {
     }
 
     std::optional<JsonNode> Root;
-    qsizetype NumbersSeen = 0;
 
     bool Null() { return Add(JsonNode::Kind::Null); }
     bool Bool(bool value) { return Add(value ? JsonNode::Kind::True : JsonNode::Kind::False); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    bool RawNumber(const char*, rapidjson::SizeType, bool)
     {
-        const auto standIn = _standIns.constFind(NumbersSeen++);
-        return Add(JsonNode::Kind::Number,
-                   standIn != _standIns.cend() ? *standIn : QString::fromUtf8(text, length));
+        return _numbersSeen < _numbers.size() && Add(JsonNode::Kind::Number, _numbers[_numbersSeen++]);
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
@@ -117,15 +115,21 @@ private:
         return true;
     }
 
-    const QHash<qsizetype, QString>& _standIns;
+    const QStringList& _numbers;
+    qsizetype _numbersSeen = 0;
     std::vector<JsonNode> _open;
     QString _name;
 };
 
-// The end of the JSON number that starts at start, or -1 when none does.
-qsizetype NumberEnd(QStringView text, qsizetype start)
+bool IsNumberCharacter(QChar c)
 {
-    qsizetype i = start;
+    return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E';
+}
+
+// Whether text is one JSON number, as a whole.
+bool IsJsonNumber(QStringView text)
+{
+    qsizetype i = 0;
     auto digits = [&] {
         const qsizetype first = i;
         while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
@@ -137,52 +141,71 @@ qsizetype NumberEnd(QStringView text, qsizetype start)
     if (i < text.size() && text[i] == u'0')
         ++i;
     else if (!digits())
-        return -1;
+        return false;
     if (i < text.size() && text[i] == u'.') {
         ++i;
         if (!digits())
-            return -1;
+            return false;
     }
     if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
         ++i;
         if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
             ++i;
         if (!digits())
-            return -1;
+            return false;
     }
-    return i;
+    return i == text.size();
 }
 
-std::optional<JsonNode> ParseJson(QString text)
+// The reader refuses numbers beyond the range of a double (1e400) even when
+// it hands over their text, though they are valid JSON. So every number goes
+// to the reader as 0 and its text is taken from here, in document order. A
+// run of number characters outside strings that is no single number is left
+// as it stands, for the reader to refuse.
+QString NumbersAsZero(const QString& text, QStringList& numbers)
 {
-    using Utf16 = rapidjson::UTF16<ushort>;
-    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    QHash<qsizetype, QString> standIns;
-    for (;;) {
-        rapidjson::GenericStringStream<Utf16> stream(text.utf16());
-        rapidjson::GenericReader<Utf16, rapidjson::UTF8<>> reader;
-        TreeBuilder builder(standIns);
-        const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
-        if (!result.IsError()) {
-            // The reader stops at a NUL character as at the end of the text.
-            if (stream.Tell() != static_cast<std::size_t>(text.size()))
-                return std::nullopt;
-            return std::move(builder.Root);
+    QString result;
+    result.reserve(text.size());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype end = i + 1;
+        if (text[i] == u'"') {
+            while (end < size && text[end] != u'"')
+                end += text[end] == u'\\' ? 2 : 1;
+            end = std::min(end + 1, size);
+        } else if (IsNumberCharacter(text[i])) {
+            while (end < size && IsNumberCharacter(text[end]))
+                ++end;
+            const QStringView run = QStringView(text).sliced(i, end - i);
+            if (IsJsonNumber(run)) {
+                numbers.append(run.toString());
+                result += u'0';
+                i = end;
+                continue;
+            }
         }
-        // The reader refuses numbers beyond the range of a double even when it
-        // hands over their text; such a number is valid JSON, so it is parsed
-        // again as 0 and its own text put back.
-        if (result.Code() != rapidjson::kParseErrorNumberTooBig)
-            return std::nullopt;
-        const qsizetype start = qsizetype(result.Offset());
-        const qsizetype end = NumberEnd(text, start);
-        // A number runs as far as it can, so what still looks like one after it
-        // (1e999e5, 1e999.5) is no JSON and must not join the 0 into a new number.
-        if (end < 0 || (end < text.size() && QStringView(u"0123456789.eE+-").contains(text[end])))
-            return std::nullopt;
-        standIns.insert(builder.NumbersSeen, text.sliced(start, end - start));
-        text.replace(start, end - start, u"0"_s);
+        result += QStringView(text).sliced(i, end - i);
+        i = end;
     }
+    return result;
+}
+
+std::optional<JsonNode> ParseJson(const QString& text)
+{
+    QStringList numbers;
+    const QString parsed = NumbersAsZero(text, numbers);
+    using Utf16 = rapidjson::UTF16<ushort>;
+    rapidjson::GenericStringStream<Utf16> stream(parsed.utf16());
+    rapidjson::GenericReader<Utf16, rapidjson::UTF8<>> reader;
+    TreeBuilder builder(numbers);
+    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (reader.Parse<flags>(stream, builder).IsError())
+        return std::nullopt;
+    // The reader stops at a NUL character as at the end of the text.
+    if (stream.Tell() != static_cast<std::size_t>(parsed.size()))
+        return std::nullopt;
+    return std::move(builder.Root);
 }
 
 bool HasRepeatedName(const JsonNode& object)
