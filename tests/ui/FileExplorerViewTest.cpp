@@ -3,6 +3,7 @@
 #include "HttpFileParser.h"
 #include "MessageBox.h"
 
+#include "../support/KeyCatcher.h"
 #include "../support/QtPrinters.h"
 
 #include <QApplication>
@@ -32,21 +33,6 @@ using Quorvel::UI::FileExplorerView;
 using Tesslark::UI::MessageBox;
 
 namespace {
-
-// Stands in for the main window: records the key presses that reach it,
-// leaving out the modifier keys pressed on their own.
-class KeyCatcher : public QWidget {
-public:
-    QList<QKeyCombination> Keys;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const int key = event->key();
-        if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Meta && key != Qt::Key_Alt)
-            Keys.append(event->keyCombination());
-    }
-};
 
 class FileExplorerViewTest : public ::testing::Test {
 protected:

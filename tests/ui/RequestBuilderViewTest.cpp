@@ -2,6 +2,7 @@
 
 #include "KeyValueEditor.h"
 
+#include "../support/KeyCatcher.h"
 #include "../support/QtPrinters.h"
 
 #include <QAbstractItemView>
@@ -62,22 +63,6 @@ void ExpectSameRequest(const HttpRequestModel& actual, const HttpRequestModel& e
     EXPECT_EQ(Pairs(actual.Headers.begin(), actual.Headers.end()),
               Pairs(expected.Headers.begin(), expected.Headers.end()));
 }
-
-// Stands in for the main window: records the key presses that bubble up to it.
-class KeyCatcher : public QWidget {
-public:
-    QList<int> Keys;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        // Presses of the modifier keys themselves are of no interest.
-        const int key = event->key();
-        if (key != Qt::Key_Control && key != Qt::Key_Meta && key != Qt::Key_Shift && key != Qt::Key_Alt)
-            Keys.append(key);
-        event->accept();
-    }
-};
 
 // The builder inside a shown, active window, as in the program.
 class RequestBuilderViewTest : public ::testing::Test {
@@ -392,7 +377,7 @@ TEST_F(RequestBuilderViewTest, EnterInTheUrlBoxSendsOnceAndGoesNoFurther)
 
     // Other keys are the text box's: one it does not use still reaches the window.
     QTest::keyClick(builder->UrlInput, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(window.Keys, QList<int>{Qt::Key_S});
+    EXPECT_EQ(window.Keys, QList<QKeyCombination>({Qt::ControlModifier | Qt::Key_S}));
     EXPECT_EQ(sends.size(), expectedSends);
 }
 
