@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them all, side by side as each one
+# compares itself with its baseline. Installs what the benchmarks need beyond
+# the build: nginx for the sender, hyperfine and Xvfb for start-up.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+quorvel_install_packages nginx-light hyperfine xvfb xauth
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+build/release/bench/json_highlighter_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+build/release/bench/quorvel_response_view_bench
+PATH="$PATH:/usr/sbin" build/release/bench/quorvel_http_bench
+unset QT_QPA_PLATFORM
+bench/startup/startup.sh
