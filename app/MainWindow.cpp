@@ -8,6 +8,7 @@
 #include "ResponseView.h"
 #include "TextFile.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -15,7 +16,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QComboBox>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -51,6 +52,14 @@ void DeleteFile(const QString& path)
         throw std::runtime_error(QStringLiteral("Cannot delete '%1': %2").arg(path, file.errorString()).toStdString());
 }
 
+void FillBackground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 } // namespace
 
 MainWindow::MainWindow()
@@ -76,10 +85,10 @@ MainWindow::MainWindow()
 
 void MainWindow::BuildLayout()
 {
-    // Left column: the workspace on a dark surface.
+    // Left column: the workspace on a dark surface. Palettes rather than style
+    // sheets: a style sheet here would restyle every view inside it.
     auto* explorerColumn = new QFrame();
-    explorerColumn->setObjectName(u"explorerColumn"_s);
-    explorerColumn->setStyleSheet(u"#explorerColumn { background-color: #1E1E1E; border: none; }"_s);
+    FillBackground(explorerColumn, QColor(0x1E, 0x1E, 0x1E));
     explorerColumn->setFixedWidth(250);
     auto* explorerLayout = new QVBoxLayout(explorerColumn);
     explorerLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,11 +102,14 @@ void MainWindow::BuildLayout()
     builderLayout->addWidget(_requestBuilder);
 
     // Below it: the response, under a light gray line.
+    auto* responseLine = new QWidget();
+    responseLine->setFixedHeight(1);
+    FillBackground(responseLine, QColor(0xD3, 0xD3, 0xD3));
     auto* responseBorder = new QFrame();
-    responseBorder->setObjectName(u"responseBorder"_s);
-    responseBorder->setStyleSheet(u"#responseBorder { border: none; border-top: 1px solid #D3D3D3; }"_s);
     auto* responseLayout = new QVBoxLayout(responseBorder);
     responseLayout->setContentsMargins(0, 0, 0, 0);
+    responseLayout->setSpacing(0);
+    responseLayout->addWidget(responseLine);
     responseLayout->addWidget(_responseView);
 
     auto* rightColumn = new QWidget();

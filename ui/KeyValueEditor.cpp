@@ -1,5 +1,6 @@
 #include "KeyValueEditor.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
@@ -44,26 +45,41 @@ KeyValueEditor::KeyValueEditor(QWidget* parent)
     connect(addButton, &QPushButton::clicked, this, [this] { AddRow(QString(), QString()); });
 
     // Scrolls vertically only; the scroll bar shows when the rows outgrow the space.
-    auto* content = new QWidget;
+    _content = new QWidget;
+    // Every change of the rows asks for a new size, so the builder grows with them.
+    _content->installEventFilter(this);
     auto* scrollArea = new QScrollArea;
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    auto* contentLayout = new QVBoxLayout(content);
+    auto* contentLayout = new QVBoxLayout(_content);
     contentLayout->setContentsMargins(5, 5, 5, 5);
     contentLayout->setSpacing(5);
     contentLayout->addWidget(rowsHost);
     contentLayout->addWidget(addButton, 0, Qt::AlignLeft);
     contentLayout->addStretch(1);
-    scrollArea->setWidget(content);
+    scrollArea->setWidget(_content);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollArea);
 
     AddRow(QString(), QString());
+}
+
+QSize KeyValueEditor::sizeHint() const
+{
+    // As tall as all the rows; the scroll bar is for when the window has less room.
+    return _content->sizeHint();
+}
+
+bool KeyValueEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _content && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void KeyValueEditor::AddRow(const QString& key, const QString& value)

@@ -31,10 +31,16 @@ public:
     // Removes every row, then appends one empty row.
     void Clear();
 
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void RemoveAllRows();
 
     QVBoxLayout* _rowsPanel;
+    QWidget* _content;
 };
 
 } // namespace Quorvel::UI

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -479,4 +480,18 @@ TEST_F(MainWindowTest, ControlEnterTypedInTheUrlBoxSendsOnce)
     QTest::keyClick(Url(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
     EXPECT_EQ(server.Requests().size(), 1);
+}
+
+TEST_F(MainWindowTest, TheBuilderGrowsToShowEveryHeaderRow)
+{
+    Quorvel::Core::HttpRequestModel request;
+    for (const QString& name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+        request.Headers.Set(name, u"1"_s);
+    Builder()->LoadRequest(request);
+    auto* addRow = Builder()->findChild<QPushButton*>(u"AddRowButton"_s);
+    QWidget* viewport = Builder()->findChild<QScrollArea*>()->viewport();
+    auto shown = [&] { return QRect(addRow->mapTo(viewport, QPoint(0, 0)), addRow->size()); };
+    ASSERT_TRUE(WaitFor([&] { return shown().top() > 4 * addRow->height(); })) << "the rows are laid out";
+    EXPECT_TRUE(WaitFor([&] { return viewport->rect().contains(shown()); }))
+        << "the last row and \"+ Add Row\" are cut off";
 }
