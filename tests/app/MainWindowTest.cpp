@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -494,4 +495,16 @@ TEST_F(MainWindowTest, TheBuilderGrowsToShowEveryHeaderRow)
     ASSERT_TRUE(WaitFor([&] { return shown().top() > 4 * addRow->height(); })) << "the rows are laid out";
     EXPECT_TRUE(WaitFor([&] { return viewport->rect().contains(shown()); }))
         << "the last row and \"+ Add Row\" are cut off";
+}
+
+TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
+{
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"a.http"_s), "GET https://a.test\n");
+    OpenWorkspace(workspace.path());
+    ASSERT_TRUE(WaitFor([&] { return FileButton(u"a.http"_s) != nullptr; }));
+
+    const QImage shot = _window->grab().toImage();
+    for (const QPoint& point : {QPoint(125, 5), QPoint(125, 400), QPoint(240, shot.height() - 5)})
+        EXPECT_EQ(shot.pixelColor(point).name(), u"#1e1e1e"_s) << point.x() << "," << point.y();
 }
