@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Tesslark::UI {
@@ -75,6 +77,12 @@ QFuture<MessageBoxResult> MessageBox::ShowOver(QWidget* owner, const QString& ti
     messageLabel->setStyleSheet(u"color: #D3D3D3;"_s);
     messageLabel->setWordWrap(true);
     messageLabel->setMaximumWidth(400);
+    // A wrapping label picks a narrow width of its own; take the text's
+    // natural width instead, so it wraps only where it passes 400.
+    int naturalWidth = 0;
+    for (const QString& line : text.split(u'\n'))
+        naturalWidth = std::max(naturalWidth, messageLabel->fontMetrics().horizontalAdvance(line));
+    messageLabel->setMinimumWidth(std::min(naturalWidth + 1, 400));
     box->_mainStack->addWidget(messageLabel);
 
     // Button row, right-aligned.

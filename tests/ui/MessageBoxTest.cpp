@@ -157,6 +157,15 @@ TEST_F(MessageBoxTest, WrapsALongMessageButNotALongTitle)
     EXPECT_GT(box->width(), 400);
     EXPECT_LT(title->height(), 2 * title->fontMetrics().height());
     QTest::mouseClick(Button(box, u"OK"_s), Qt::LeftButton);
+
+    // A message that fits in 400 pixels keeps each of its lines whole.
+    MessageBox::Show(_owner.get(), u"Confirm Delete"_s,
+                     u"Are you sure you want to delete 'missing.http'?\nThis action cannot be undone."_s, 1);
+    box = OpenBox();
+    ASSERT_TRUE(box);
+    message = box->findChild<QLabel*>(u"messageBoxText"_s);
+    EXPECT_LT(message->height(), 3 * message->fontMetrics().height());
+    QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
 }
 
 TEST_F(MessageBoxTest, ABoxClosedWithoutAButtonNeverAnswers)
