@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include "CurlLibrary.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QMetaObject>
@@ -41,26 +42,26 @@ bool IsRedirect(int status)
     return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool SameHost(CURLU* a, CURLU* b)
+bool SameHost(const CurlLibrary& curl, CURLU* a, CURLU* b)
 {
-    const auto part = [](CURLU* url, CURLUPart which) {
+    const auto part = [&curl](CURLU* url, CURLUPart which) {
         char* text = nullptr;
         QByteArray value;
-        if (curl_url_get(url, which, &text, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        if (curl.UrlGet(url, which, &text, CURLU_DEFAULT_PORT) == CURLUE_OK)
             value = QByteArray(text).toLower();
-        curl_free(text);
+        curl.Free(text);
         return value;
     };
     return part(a, CURLUPART_HOST) == part(b, CURLUPART_HOST) && part(a, CURLUPART_PORT) == part(b, CURLUPART_PORT);
 }
 
-QByteArray Scheme(CURLU* url)
+QByteArray Scheme(const CurlLibrary& curl, CURLU* url)
 {
     char* text = nullptr;
     QByteArray scheme;
-    if (curl_url_get(url, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
+    if (curl.UrlGet(url, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
         scheme = QByteArray(text).toLower();
-    curl_free(text);
+    curl.Free(text);
     return scheme;
 }
 
@@ -128,7 +129,7 @@ struct HttpClient::Transfer {
         // These responses have no body, whatever length they announce.
         const int status = Result.StatusCode;
         if (Sent.Method != "HEAD" && status != 204 && status != 304)
-            curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            Client->_curl.EasyGetinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > MaxBodyBytes) {
             OwnError = TooLargeMessage();
             return false;
@@ -150,22 +151,23 @@ struct HttpClient::Transfer {
     // followed: only http and https, and never from https down to http.
     std::optional<QByteArray> FollowableTarget(const QByteArray& location) const
     {
+        const CurlLibrary& curl = Client->_curl;
         std::optional<QByteArray> target;
-        CURLU* base = curl_url();
-        CURLU* next = curl_url();
+        CURLU* base = curl.Url();
+        CURLU* next = curl.Url();
         char* text = nullptr;
-        if (curl_url_set(base, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
-            && curl_url_set(next, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
-            && curl_url_set(next, CURLUPART_URL, location.constData(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK
-            && curl_url_get(next, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-            const QByteArray from = Scheme(base);
-            const QByteArray to = Scheme(next);
+        if (curl.UrlSet(base, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
+            && curl.UrlSet(next, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
+            && curl.UrlSet(next, CURLUPART_URL, location.constData(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK
+            && curl.UrlGet(next, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+            const QByteArray from = Scheme(curl, base);
+            const QByteArray to = Scheme(curl, next);
             if ((to == "http" || to == "https") && !(from == "https" && to == "http"))
                 target = QByteArray(text);
         }
-        curl_free(text);
-        curl_url_cleanup(next);
-        curl_url_cleanup(base);
+        curl.Free(text);
+        curl.UrlCleanup(next);
+        curl.UrlCleanup(base);
         return target;
     }
 
@@ -247,49 +249,51 @@ struct HttpClient::Transfer {
             Sent.Method = "GET";
             Sent.Body.reset();
         }
-        CURLU* from = curl_url();
-        CURLU* to = curl_url();
-        curl_url_set(from, CURLUPART_URL, Sent.Url.constData(), 0);
-        curl_url_set(to, CURLUPART_URL, target.constData(), 0);
-        if (!SameHost(from, to)) {
+        const CurlLibrary& curl = Client->_curl;
+        CURLU* from = curl.Url();
+        CURLU* to = curl.Url();
+        curl.UrlSet(from, CURLUPART_URL, Sent.Url.constData(), 0);
+        curl.UrlSet(to, CURLUPART_URL, target.constData(), 0);
+        if (!SameHost(curl, from, to)) {
             Sent.Headers.removeIf([](const Header& header) {
                 return header.Name.compare("Authorization", Qt::CaseInsensitive) == 0
                     || header.Name.compare("Cookie", Qt::CaseInsensitive) == 0;
             });
         }
-        curl_url_cleanup(to);
-        curl_url_cleanup(from);
+        curl.UrlCleanup(to);
+        curl.UrlCleanup(from);
         Sent.Url = target;
         ++Redirects;
     }
 };
 
-HttpClient::HttpClient()
+HttpClient::HttpClient(const CurlLibrary& curl)
+    : _curl(curl)
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    _multi = curl_multi_init();
+    _curl.GlobalInit(CURL_GLOBAL_DEFAULT);
+    _multi = _curl.MultiInit();
     _timer = new QTimer(&_context);
     _timer->setSingleShot(true);
     QObject::connect(_timer, &QTimer::timeout, &_context, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::OnSocket);
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::OnTimer);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+    _curl.MultiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::OnSocket);
+    _curl.MultiSetopt(_multi, CURLMOPT_SOCKETDATA, this);
+    _curl.MultiSetopt(_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::OnTimer);
+    _curl.MultiSetopt(_multi, CURLMOPT_TIMERDATA, this);
 }
 
 HttpClient::~HttpClient()
 {
     _closing = true;
     for (auto& [id, transfer] : _running) {
-        curl_multi_remove_handle(_multi, transfer->Easy);
-        curl_easy_cleanup(transfer->Easy);
-        curl_slist_free_all(transfer->HeaderList);
+        _curl.MultiRemoveHandle(_multi, transfer->Easy);
+        _curl.EasyCleanup(transfer->Easy);
+        _curl.SlistFreeAll(transfer->HeaderList);
     }
     _running.clear();
     for (void* easy : _idleHandles)
-        curl_easy_cleanup(easy);
-    curl_multi_cleanup(_multi);
-    curl_global_cleanup();
+        _curl.EasyCleanup(easy);
+    _curl.MultiCleanup(_multi);
+    _curl.GlobalCleanup();
 }
 
 QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
@@ -318,7 +322,7 @@ void HttpClient::Cancel(std::uint64_t id)
         return;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     _running.erase(found);
-    curl_multi_remove_handle(_multi, transfer->Easy);
+    _curl.MultiRemoveHandle(_multi, transfer->Easy);
     transfer->Result = Response();
     transfer->Result.Result = Outcome::Cancelled;
     Deliver(std::move(transfer));
@@ -370,7 +374,7 @@ void HttpClient::ResumeLater(std::uint64_t id)
             if (found == _running.end())
                 return;
             _sliceStart = Clock::now();
-            curl_easy_pause(found->second->Easy, CURLPAUSE_CONT);
+            _curl.EasyPause(found->second->Easy, CURLPAUSE_CONT);
             Act(CURL_SOCKET_TIMEOUT, 0);
         },
         Qt::QueuedConnection);
@@ -380,13 +384,13 @@ void HttpClient::Act(int socket, int events)
 {
     _sliceStart = Clock::now();
     int active = 0;
-    curl_multi_socket_action(_multi, socket, events, &active);
+    _curl.MultiSocketAction(_multi, socket, events, &active);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+    while (CURLMsg* message = _curl.MultiInfoRead(_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        _curl.EasyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         Finish(*transfer, message->data.result);
     }
 }
@@ -394,7 +398,7 @@ void HttpClient::Act(int socket, int events)
 void HttpClient::Begin(std::unique_ptr<Transfer> transfer)
 {
     if (_idleHandles.empty()) {
-        transfer->Easy = curl_easy_init();
+        transfer->Easy = _curl.EasyInit();
     } else {
         transfer->Easy = _idleHandles.back();
         _idleHandles.pop_back();
@@ -415,27 +419,27 @@ void HttpClient::BeginHop(Transfer& transfer)
     }
     transfer.ResetHop();
 
-    curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_URL, sent.Url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    _curl.EasyReset(easy);
+    _curl.EasySetopt(easy, CURLOPT_PRIVATE, &transfer);
+    _curl.EasySetopt(easy, CURLOPT_URL, sent.Url.constData());
+    _curl.EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    _curl.EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    _curl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    _curl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     // Compressed bodies are handed over as they arrive.
-    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    _curl.EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    _curl.EasySetopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
+    _curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
+    _curl.EasySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    _curl.EasySetopt(easy, CURLOPT_HEADERDATA, &transfer);
+    _curl.EasySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    _curl.EasySetopt(easy, CURLOPT_WRITEDATA, &transfer);
     if (!sent.CaFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, sent.CaFile.constData());
+        _curl.EasySetopt(easy, CURLOPT_CAINFO, sent.CaFile.constData());
 
     // libcurl's own "Accept: */*" and "Expect: 100-continue" are switched off
     // unless the request carries those headers itself.
-    curl_slist_free_all(transfer.HeaderList);
+    _curl.SlistFreeAll(transfer.HeaderList);
     curl_slist* list = nullptr;
     bool hasAccept = false;
     bool hasExpect = false;
@@ -444,33 +448,33 @@ void HttpClient::BeginHop(Transfer& transfer)
         hasExpect = hasExpect || header.Name.compare("Expect", Qt::CaseInsensitive) == 0;
         // "Name;" is how libcurl sends a header with an empty value.
         const QByteArray line = header.Value.isEmpty() ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value);
-        list = curl_slist_append(list, line.constData());
+        list = _curl.SlistAppend(list, line.constData());
     }
     if (!hasAccept)
-        list = curl_slist_append(list, "Accept:");
+        list = _curl.SlistAppend(list, "Accept:");
     if (!hasExpect)
-        list = curl_slist_append(list, "Expect:");
+        list = _curl.SlistAppend(list, "Expect:");
     if (sent.Body)
-        list = curl_slist_append(list, QByteArray("Content-Type: " + sent.ContentType).constData());
+        list = _curl.SlistAppend(list, QByteArray("Content-Type: " + sent.ContentType).constData());
     transfer.HeaderList = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    _curl.EasySetopt(easy, CURLOPT_HTTPHEADER, list);
 
     if (sent.Body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, sent.Body->constData());
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
+        _curl.EasySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Body->size()));
+        _curl.EasySetopt(easy, CURLOPT_POSTFIELDS, sent.Body->constData());
+        _curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
     } else if (sent.Method == "HEAD") {
         // Waiting for the body that a HEAD response announces would hang.
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        _curl.EasySetopt(easy, CURLOPT_NOBODY, 1L);
     } else if (sent.Method != "GET") {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
+        _curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
     }
-    curl_multi_add_handle(_multi, easy);
+    _curl.MultiAddHandle(_multi, easy);
 }
 
 void HttpClient::Finish(Transfer& transfer, int curlResult)
 {
-    curl_multi_remove_handle(_multi, transfer.Easy);
+    _curl.MultiRemoveHandle(_multi, transfer.Easy);
     if (curlResult == CURLE_OK && transfer.OwnError.isEmpty() && transfer.NextUrl) {
         transfer.Redirect(*transfer.NextUrl);
         BeginHop(transfer);
@@ -486,7 +490,7 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     } else if (curlResult != CURLE_OK) {
         result.Result = Outcome::Failed;
         const auto code = static_cast<CURLcode>(curlResult);
-        result.Error = QString::fromUtf8(transfer.ErrorBuffer[0] ? transfer.ErrorBuffer : curl_easy_strerror(code));
+        result.Error = QString::fromUtf8(transfer.ErrorBuffer[0] ? transfer.ErrorBuffer : _curl.EasyStrerror(code));
     } else {
         result = std::move(transfer.Result);
         result.Result = Outcome::Completed;
@@ -509,14 +513,14 @@ void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
     transfer->Result.Finished = Clock::now();
     if (transfer->Easy) {
         if (_idleHandles.size() < MaxIdleHandles) {
-            curl_easy_reset(transfer->Easy);
+            _curl.EasyReset(transfer->Easy);
             _idleHandles.push_back(transfer->Easy);
         } else {
-            curl_easy_cleanup(transfer->Easy);
+            _curl.EasyCleanup(transfer->Easy);
         }
         transfer->Easy = nullptr;
     }
-    curl_slist_free_all(transfer->HeaderList);
+    _curl.SlistFreeAll(transfer->HeaderList);
     transfer->HeaderList = nullptr;
     transfer->Promise.addResult(std::move(transfer->Result));
     transfer->Promise.finish();

@@ -21,6 +21,8 @@ class QTimer;
 
 namespace Quorvel::Core {
 
+class CurlLibrary;
+
 // The process's one HTTP/1.1 client: a libcurl multi handle driven by the Qt
 // event loop of the thread that made it, so exchanges overlap and reuse
 // connections without a thread of their own and without blocking that thread.
@@ -62,7 +64,8 @@ public:
     static constexpr std::int64_t MaxBodyBytes = 2'147'483'647;
     static constexpr int MaxRedirects = 50;
 
-    HttpClient();
+    // Every libcurl call goes through curl, which must outlive the client.
+    explicit HttpClient(const CurlLibrary& curl);
     ~HttpClient();
 
     HttpClient(const HttpClient&) = delete;
@@ -90,6 +93,7 @@ private:
     void Finish(Transfer& transfer, int curlResult);
     void Deliver(std::unique_ptr<Transfer> transfer);
 
+    const CurlLibrary& _curl;
     void* _multi = nullptr;
     QObject _context;
     QTimer* _timer = nullptr;

@@ -1,5 +1,6 @@
 #include "HttpService.h"
 
+#include "CurlLibrary.h"
 #include "HttpClient.h"
 
 #include <QFile>
@@ -51,20 +52,20 @@ bool IsBodyHeader(const QString& name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
-QByteArray ParseUrl(const QString& text)
+QByteArray ParseUrl(const CurlLibrary& curl, const QString& text)
 {
     // Spaces become %20 rather than libcurl's "+" in queries.
     const QByteArray input = text.toUtf8().replace(' ', "%20");
-    CURLU* url = curl_url();
+    CURLU* url = curl.Url();
     char* normalised = nullptr;
-    CURLUcode code = curl_url_set(url, CURLUPART_URL, input.constData(), CURLU_URLENCODE);
+    CURLUcode code = curl.UrlSet(url, CURLUPART_URL, input.constData(), CURLU_URLENCODE);
     if (code == CURLUE_OK)
-        code = curl_url_get(url, CURLUPART_URL, &normalised, 0);
+        code = curl.UrlGet(url, CURLUPART_URL, &normalised, 0);
     const QByteArray result = code == CURLUE_OK ? QByteArray(normalised) : QByteArray();
-    curl_free(normalised);
-    curl_url_cleanup(url);
+    curl.Free(normalised);
+    curl.UrlCleanup(url);
     if (code != CURLUE_OK)
-        Fail(QString::fromUtf8(curl_url_strerror(code)));
+        Fail(QString::fromUtf8(curl.UrlStrerror(code)));
     return result;
 }
 
@@ -80,10 +81,10 @@ QByteArray HeaderValue(const QString& name, const QString& value)
     return value.toLatin1();
 }
 
-HttpClient::Request BuildRequest(const HttpRequestModel& request)
+HttpClient::Request BuildRequest(const CurlLibrary& curl, const HttpRequestModel& request)
 {
     HttpClient::Request built;
-    built.Url = ParseUrl(HttpService::VerifyUrl(request.Url));
+    built.Url = ParseUrl(curl, HttpService::VerifyUrl(request.Url));
 
     if (!IsToken(request.Method))
         Fail(u"\"%1\" is not a valid HTTP method."_s.arg(request.Method));
@@ -154,9 +155,13 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
     HttpResponseModel record;
     const Clock::time_point start = Clock::now();
 
+    const CurlLibrary* curl = nullptr;
     HttpClient::Request built;
     try {
-        built = BuildRequest(request);
+        // libcurl is loaded here, by the first send, rather than at start-up;
+        // reading the URL already needs it.
+        curl = &CurlLibrary::Instance();
+        built = BuildRequest(*curl, request);
     } catch (const std::runtime_error& error) {
         record.DurationMs = ElapsedMs(start, Clock::now());
         record.ErrorMessage = u"Network Error: "_s + QString::fromUtf8(error.what());
@@ -166,7 +171,7 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
     built.CaFile = QFile::encodeName(_caFile);
 
     if (!_client) {
-        _client = std::make_unique<HttpClient>();
+        _client = std::make_unique<HttpClient>(*curl);
         // Closes the client's connections at exit before OpenSSL's own
         // clean-up, which libcurl registered just now.
         std::atexit([] { _client.reset(); });
