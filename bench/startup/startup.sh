@@ -16,7 +16,11 @@ peak_kb() {
 
 measure() {
     echo "== $1"
-    hyperfine -N -w 3 -r 30 "$bin/startup_minimal" "$bin/startup_quorvel"
+    local json
+    json=$(mktemp)
+    hyperfine -N -w 3 -r 30 --export-json "$json" "$bin/startup_minimal" "$bin/startup_quorvel"
+    echo "median seconds (minimal, quorvel): $(grep -o '"median": [0-9.e-]*' "$json" | cut -d' ' -f2 | tr '\n' ' ')"
+    rm -f "$json"
     echo "peak memory (median of 5, KB): minimal $(peak_kb "$bin/startup_minimal"), quorvel $(peak_kb "$bin/startup_quorvel")"
 }
 
