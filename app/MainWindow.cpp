@@ -8,6 +8,7 @@
 #include "ResponseView.h"
 #include "TextFile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,7 @@ MainWindow::MainWindow()
     connect(_fileExplorer, &UI::FileExplorerView::OnFolderClosed, this, &MainWindow::ClosedWorkspace);
 
     BuildLayout();
+    qApp->installEventFilter(this);
 }
 
 void MainWindow::BuildLayout()
@@ -173,6 +175,22 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     OnWindowKeyDown(event);
     if (!event->isAccepted())
         QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Text boxes on X11 desktops take Ctrl+E as "end of line" (End does the
+    // same); in this window it opens the environment choice from anywhere.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_E && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && widget
+            && widget != this && widget->window() == this) {
+            OnWindowKeyDown(key);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnWindowKeyDown(QKeyEvent* event)

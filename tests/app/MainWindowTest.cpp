@@ -10,6 +10,7 @@
 #include "../support/QtPrinters.h"
 #include "../support/TestHttpServer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -507,4 +508,20 @@ TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
     const QImage shot = _window->grab().toImage();
     for (const QPoint& point : {QPoint(125, 5), QPoint(125, 400), QPoint(240, shot.height() - 5)})
         EXPECT_EQ(shot.pixelColor(point).name(), u"#1e1e1e"_s) << point.x() << "," << point.y();
+}
+
+TEST_F(MainWindowTest, ControlEOpensTheEnvironmentChoiceEvenFromATextBox)
+{
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"env.json"_s), "{\"dev\": {}, \"prod\": {}}");
+    OpenWorkspace(workspace.path());
+    QComboBox* environments = Builder()->EnvironmentSelector;
+    ASSERT_TRUE(environments->isVisible());
+
+    Url()->setFocus();
+    QTest::keyClicks(Url(), u"https://x.test"_s);
+    QTest::keyClick(Url(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return environments->view()->isVisible(); }));
+    EXPECT_EQ(Url()->text(), u"https://x.test"_s);
+    environments->hidePopup();
 }
