@@ -3,6 +3,7 @@
 #include "KeyValueEditor.h"
 #include "MonospaceFont.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -161,12 +162,30 @@ void RequestBuilderView::Clear()
 
 void RequestBuilderView::SetLoading(bool loading)
 {
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInInputs = focused
+        && (focused == UrlInput || focused == _methodCombo || focused == _bodyEditor
+            || _headersEditor->isAncestorOf(focused));
+    if (loading && focusInInputs)
+        _focusBeforeLoading = focused;
+
     _loading = loading;
     UrlInput->setEnabled(!loading);
     _methodCombo->setEnabled(!loading);
     _headersEditor->setEnabled(!loading);
     _bodyEditor->setEnabled(!loading);
     ApplyButtonState();
+
+    // Disabling the focused input sends the focus on to the next control; once
+    // the send is over it comes back, unless the user has moved it meanwhile.
+    if (loading && focusInInputs) {
+        _focusWhileLoading = QApplication::focusWidget();
+    } else if (!loading) {
+        if (_focusBeforeLoading && QApplication::focusWidget() == _focusWhileLoading)
+            _focusBeforeLoading->setFocus(Qt::OtherFocusReason);
+        _focusBeforeLoading = nullptr;
+        _focusWhileLoading = nullptr;
+    }
 }
 
 void RequestBuilderView::TriggerSend()

@@ -2,6 +2,7 @@
 
 #include "HttpRequestModel.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -72,6 +73,10 @@ private:
     QComboBox* _contentTypeCombo;
 
     bool _loading = false;
+    // The input that had the keyboard focus when loading disabled it, and
+    // where the focus went then; the focus goes back when loading ends.
+    QPointer<QWidget> _focusBeforeLoading;
+    QPointer<QWidget> _focusWhileLoading;
     // The body stays absent from built requests until the editor is first given text.
     bool _bodyTextGiven = false;
 };

@@ -525,3 +525,17 @@ TEST_F(MainWindowTest, ControlEOpensTheEnvironmentChoiceEvenFromATextBox)
     EXPECT_EQ(Url()->text(), u"https://x.test"_s);
     environments->hidePopup();
 }
+
+TEST_F(MainWindowTest, TheUrlBoxHasTheFocusAgainWhenTheSendEnds)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+
+    TypeUrlAndPressEnter(server.Url());
+    EXPECT_FALSE(Url()->hasFocus()) << "a disabled box cannot keep the focus";
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+    EXPECT_TRUE(Url()->hasFocus());
+
+    QTest::keyClick(Url(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2 && !Loading(); }));
+}
