@@ -46,9 +46,9 @@ QString MessageOf(const std::exception& error)
 // A file that is already gone counts as deleted.
 void DeleteFile(const QString& path)
 {
-    QFile file(path);
     if (!QFileInfo::exists(path))
         return;
+    QFile file(path);
     if (!file.remove())
         throw std::runtime_error(QStringLiteral("Cannot delete '%1': %2").arg(path, file.errorString()).toStdString());
 }

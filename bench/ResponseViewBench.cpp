@@ -109,10 +109,9 @@ void PaintNow(QWidget& widget)
     widget.repaint();
 }
 
-void FillAndPaint(benchmark::State& state, const HttpResponseModel& response)
+// Each iteration times one fill of an idle view up to the end of its paint.
+void TimeFills(benchmark::State& state, ResponseView& view, const HttpResponseModel& response)
 {
-    ResponseView view;
-    ShowAt1000x700(view);
     for (auto _ : state) {
         view.Reset();
         PaintNow(view);
@@ -122,6 +121,13 @@ void FillAndPaint(benchmark::State& state, const HttpResponseModel& response)
         PaintNow(view);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
+}
+
+void FillAndPaint(benchmark::State& state, const HttpResponseModel& response)
+{
+    ResponseView view;
+    ShowAt1000x700(view);
+    TimeFills(state, view, response);
     state.counters["units"] = double(response.Body.size());
 }
 
@@ -186,15 +192,7 @@ void BM_ResponseView_MultiLine50MB(benchmark::State& state)
     response.StatusCode = 200;
     response.Body = PrettyJson(50'000'000);
     response.SizeBytes = response.Body.size();
-    for (auto _ : state) {
-        view.Reset();
-        PaintNow(view);
-        QElapsedTimer timer;
-        timer.start();
-        view.SetResponse(response);
-        PaintNow(view);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-    }
+    TimeFills(state, view, response);
     const double peak = double(ProcStatusKb("VmHWM:") - before) * 1024;
     state.counters["peak_x_utf8"] = peak / double(response.SizeBytes);
     state.counters["view_x_utf8"] = (peak - 2.0 * double(response.Body.size())) / double(response.SizeBytes);

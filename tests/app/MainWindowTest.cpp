@@ -6,6 +6,7 @@
 #include "RequestBuilderView.h"
 #include "ResponseView.h"
 
+#include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
 #include "../support/TestHttpServer.h"
@@ -41,20 +42,6 @@ using Quorvel::UI::ResponseView;
 namespace {
 
 const QByteArray OkJson = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"a\": 1}";
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // A port on which nothing listens: bound, then released.
 quint16 ClosedPort()

@@ -1,12 +1,12 @@
 #include "EnvironmentManager.h"
 
+#include "../support/FileBytes.h"
 #include "../support/QtPrinters.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
@@ -41,12 +41,7 @@ EnvironmentManager::Variables VariablesOf(const Pairs& pairs)
 
 class EnvironmentManagerTest : public ::testing::Test {
 protected:
-    void WriteEnvJson(const QByteArray& bytes)
-    {
-        QFile file(QDir(_dir.path()).filePath(u"env.json"_s));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
+    void WriteEnvJson(const QByteArray& bytes) { WriteBytes(QDir(_dir.path()).filePath(u"env.json"_s), bytes); }
 
     Environments Load(const QByteArray& bytes)
     {

@@ -1,10 +1,10 @@
 #include "TextFile.h"
 
+#include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -14,24 +14,6 @@
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 TEST(TextFile, DecodesByByteOrderMark)
 {

@@ -3,6 +3,7 @@
 #include "HttpFileParser.h"
 #include "MessageBox.h"
 
+#include "../support/FileBytes.h"
 #include "../support/KeyCatcher.h"
 #include "../support/QtPrinters.h"
 
@@ -61,15 +62,7 @@ protected:
 
     void WriteFile(const QString& name, const QByteArray& bytes = "GET https://a\n")
     {
-        QFile file(PathOf(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    static QByteArray ReadBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+        WriteBytes(PathOf(name), bytes);
     }
 
     QPushButton* ViewButton(const QString& name) const
