@@ -23,9 +23,6 @@ namespace {
 // How long one turn of the event loop may spend on decoding a body before the
 // transfer pauses, so that a large body never freezes the UI.
 constexpr std::chrono::milliseconds SliceBudget{3};
-// libcurl's read size. It goes on reading up to a hundred of these in the
-// turn that pauses and keeps them for later, so they are kept small as well.
-constexpr long ReceiveBufferBytes = 8 * 1024;
 // Easy handles kept for later exchanges; more than this many in parallel are
 // rare enough to make afresh.
 constexpr std::size_t MaxIdleHandles = 16;
@@ -428,7 +425,6 @@ void HttpClient::BeginHop(Transfer& transfer)
     _curl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     // Compressed bodies are handed over as they arrive.
     _curl.EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    _curl.EasySetopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
     _curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
     _curl.EasySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     _curl.EasySetopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -512,7 +508,9 @@ void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
 {
     transfer->Result.Finished = Clock::now();
     if (transfer->Easy) {
-        if (_idleHandles.size() < MaxIdleHandles) {
+        // A handle that ended in a failure or a cancellation may keep state
+        // that a reset does not undo, so only a completed one is kept.
+        if (transfer->Result.Result == Outcome::Completed && _idleHandles.size() < MaxIdleHandles) {
             _curl.EasyReset(transfer->Easy);
             _idleHandles.push_back(transfer->Easy);
         } else {

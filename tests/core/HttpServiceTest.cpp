@@ -9,13 +9,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 using namespace Quorvel::Core;
@@ -363,6 +366,64 @@ TEST_F(HttpServiceTest, HostileServersEndInARecord)
     const HttpResponseModel compressed = Send(MakeRequest(u"GET"_s, server.Url()));
     EXPECT_EQ(compressed.Body, QString::fromUtf8(gzip));
     EXPECT_FALSE(server.Requests().last().toLower().contains("accept-encoding"));
+}
+
+// Each first outcome leaves the shared client's handle in another state; the
+// large response that follows on the same handle must still arrive whole.
+TEST_F(HttpServiceTest, EveryOutcomeLeavesTheClientFitForALargeResponse)
+{
+    TestHttpServer tls(QStringLiteral(QUORVEL_TEST_FIXTURES "/TestServer.pem"), QStringLiteral(QUORVEL_TEST_FIXTURES "/TestServer.key"));
+    tls.Respond(Ok());
+    TestHttpServer silent;
+    silent.Hold();
+    TestHttpServer malformed;
+    malformed.Respond("HTTP/1.1 200 OK\r\nNo colon here\r\n\r\n");
+    malformed.SetCloseAfterResponse(true);
+    TestHttpServer redirects;
+    redirects.RespondWith([](const QByteArray& request) {
+        return Redirect(302, "/hop/" + QByteArray::number(Target(request).mid(5).toInt() + 1));
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+
+    const QByteArray large(1024 * 1024, 'x');
+    _server.Respond(Ok(large));
+
+    struct Case {
+        const char* Name;
+        std::function<HttpResponseModel()> First;
+    };
+    const Case cases[] = {
+        {"failed lookup", [&] { return Send(MakeRequest(u"GET"_s, u"http://no-such-host.invalid/"_s)); }},
+        {"refused connection", [&] { return Send(MakeRequest(u"GET"_s, u"http://127.0.0.1:%1/"_s.arg(refusedPort))); }},
+        {"TLS failure", [&] { return Send(MakeRequest(u"GET"_s, tls.Url())); }},
+        {"time-out",
+         [&] {
+             HttpService::SetTimeoutForTesting(200ms);
+             const HttpResponseModel response = Send(MakeRequest(u"GET"_s, silent.Url()));
+             HttpService::SetTimeoutForTesting(HttpService::DefaultTimeout);
+             return response;
+         }},
+        {"cancel",
+         [&] {
+             CancellationTokenSource source;
+             QTimer::singleShot(50ms, &silent, [&source] { source.Cancel(); });
+             return Send(MakeRequest(u"GET"_s, silent.Url()), source.Token());
+         }},
+        {"malformed reply", [&] { return Send(MakeRequest(u"GET"_s, malformed.Url())); }},
+        {"51st redirect", [&] { return Send(MakeRequest(u"GET"_s, redirects.Url(u"/hop/0"_s))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const HttpResponseModel first = c.First();
+        EXPECT_TRUE(first.ErrorMessage.has_value() || first.StatusCode == 302);
+        const HttpResponseModel second = Send(MakeRequest(u"GET"_s, _server.Url()));
+        EXPECT_EQ(second.ErrorMessage, std::nullopt);
+        EXPECT_EQ(second.SizeBytes, large.size());
+        EXPECT_TRUE(second.Body == QString::fromLatin1(large));
+    }
 }
 
 TEST_F(HttpServiceTest, FollowsFiftyRedirectsAndReturnsTheFiftyFirst)
