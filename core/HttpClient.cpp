@@ -26,6 +26,9 @@ constexpr std::chrono::milliseconds SliceBudget{3};
 // Easy handles kept for later exchanges; more than this many in parallel are
 // rare enough to make afresh.
 constexpr std::size_t MaxIdleHandles = 16;
+// Open connections kept for reuse. libcurl's own limit grows with the number
+// of exchanges that ever ran at once, so a burst would leave hundreds open.
+constexpr long MaxIdleConnections = 16;
 // The longest the timer waits before asking libcurl again (QTimer takes an int).
 constexpr long IdleWaitMs = 60'000;
 
@@ -276,6 +279,7 @@ HttpClient::HttpClient(const CurlLibrary& curl)
     _curl.MultiSetopt(_multi, CURLMOPT_SOCKETDATA, this);
     _curl.MultiSetopt(_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::OnTimer);
     _curl.MultiSetopt(_multi, CURLMOPT_TIMERDATA, this);
+    _curl.MultiSetopt(_multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
 }
 
 HttpClient::~HttpClient()
@@ -409,7 +413,8 @@ void HttpClient::BeginHop(Transfer& transfer)
 {
     CURL* easy = transfer.Easy;
     const Request& sent = transfer.Sent;
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.Deadline - Clock::now());
+    // Rounded up, so that the hops together get the whole time-out.
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(transfer.Deadline - Clock::now());
     if (remaining.count() <= 0) {
         Finish(transfer, CURLE_OPERATION_TIMEDOUT);
         return;
@@ -425,6 +430,8 @@ void HttpClient::BeginHop(Transfer& transfer)
     _curl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     // Compressed bodies are handed over as they arrive.
     _curl.EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // A proxy's answer to CONNECT is no response of the server's.
+    _curl.EasySetopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     _curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
     _curl.EasySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     _curl.EasySetopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -442,8 +449,10 @@ void HttpClient::BeginHop(Transfer& transfer)
     for (const Header& header : sent.Headers) {
         hasAccept = hasAccept || header.Name.compare("Accept", Qt::CaseInsensitive) == 0;
         hasExpect = hasExpect || header.Name.compare("Expect", Qt::CaseInsensitive) == 0;
-        // "Name;" is how libcurl sends a header with an empty value.
-        const QByteArray line = header.Value.isEmpty() ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value);
+        // "Name;" is how libcurl sends a header with an empty value; it would
+        // drop one of white space alone, which the server trims to empty anyway.
+        const bool blank = Trimmed(header.Value).isEmpty();
+        const QByteArray line = blank ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value);
         list = _curl.SlistAppend(list, line.constData());
     }
     if (!hasAccept)
@@ -452,6 +461,10 @@ void HttpClient::BeginHop(Transfer& transfer)
         list = _curl.SlistAppend(list, "Expect:");
     if (sent.Body)
         list = _curl.SlistAppend(list, QByteArray("Content-Type: " + sent.ContentType).constData());
+    else if (sent.Method == "POST" || sent.Method == "PUT" || sent.Method == "PATCH")
+        // Methods that define a body announce an empty one; some servers
+        // refuse them with 411 otherwise.
+        list = _curl.SlistAppend(list, "Content-Length: 0");
     transfer.HeaderList = list;
     _curl.EasySetopt(easy, CURLOPT_HTTPHEADER, list);
 

@@ -9,6 +9,8 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace Quorvel::Core {
@@ -52,13 +54,44 @@ bool IsBodyHeader(const QString& name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Percent-encodes, after the authority, what may not stand in a request
+// target: controls, spaces, non-ASCII bytes, " < > \ ^ ` { | } and a % that
+// starts no escape. An escape already written stays as it is, so nothing is
+// encoded twice. In the authority only spaces are escaped, which the URL
+// parser then refuses as a bad host name.
+QByteArray EncodeTarget(const QByteArray& url)
+{
+    const qsizetype schemeEnd = url.indexOf("://");
+    qsizetype pathStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    while (pathStart < url.size() && !QByteArrayView("/?#").contains(url[pathStart]))
+        ++pathStart;
+    QByteArray encoded = url.left(pathStart).replace(' ', "%20");
+    encoded.reserve(encoded.size() + (url.size() - pathStart) * 3);
+    for (qsizetype i = pathStart; i < url.size(); ++i) {
+        const char c = url[i];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool escape = c == '%' && i + 2 < url.size() && IsHexDigit(url[i + 1]) && IsHexDigit(url[i + 2]);
+        if (byte <= 0x20 || byte >= 0x7F || (c == '%' && !escape) || QByteArrayView("\"<>\\^`{|}").contains(c)) {
+            encoded += '%';
+            encoded += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
 QByteArray ParseUrl(const CurlLibrary& curl, const QString& text)
 {
-    // Spaces become %20 rather than libcurl's "+" in queries.
-    const QByteArray input = text.toUtf8().replace(' ', "%20");
+    const QByteArray input = EncodeTarget(text.toUtf8());
     CURLU* url = curl.Url();
     char* normalised = nullptr;
-    CURLUcode code = curl.UrlSet(url, CURLUPART_URL, input.constData(), CURLU_URLENCODE);
+    CURLUcode code = curl.UrlSet(url, CURLUPART_URL, input.constData(), 0);
     if (code == CURLUE_OK)
         code = curl.UrlGet(url, CURLUPART_URL, &normalised, 0);
     const QByteArray result = code == CURLUE_OK ? QByteArray(normalised) : QByteArray();
@@ -141,6 +174,29 @@ OrderedMap<QString, QStringList> GatherHeaders(const QList<std::pair<QString, QS
     return map;
 }
 
+// The record of a send that reached the client.
+HttpResponseModel Record(Clock::time_point start, HttpClient::Response response)
+{
+    HttpResponseModel record;
+    record.DurationMs = ElapsedMs(start, response.Finished);
+    switch (response.Result) {
+    case HttpClient::Outcome::Cancelled:
+        record.ErrorMessage = u"Request timed out or was cancelled."_s;
+        break;
+    case HttpClient::Outcome::Failed:
+        record.ErrorMessage = u"Network Error: "_s + response.Error;
+        break;
+    case HttpClient::Outcome::Completed:
+        record.StatusCode = response.StatusCode;
+        record.StatusText = std::move(response.StatusText);
+        record.Headers = GatherHeaders(response.Headers);
+        record.SizeBytes = response.SizeBytes;
+        record.Body = std::move(response.Body);
+        break;
+    }
+    return record;
+}
+
 } // namespace
 
 QString HttpService::VerifyUrl(const QString& url)
@@ -152,50 +208,34 @@ QString HttpService::VerifyUrl(const QString& url)
 
 QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel& request, CancellationToken token)
 {
-    HttpResponseModel record;
     const Clock::time_point start = Clock::now();
-
-    const CurlLibrary* curl = nullptr;
-    HttpClient::Request built;
+    const auto fail = [start](const QString& message) {
+        HttpResponseModel record;
+        record.DurationMs = ElapsedMs(start, Clock::now());
+        record.ErrorMessage = u"Network Error: "_s + message;
+        return QtFuture::makeReadyFuture(std::move(record));
+    };
     try {
         // libcurl is loaded here, by the first send, rather than at start-up;
         // reading the URL already needs it.
-        curl = &CurlLibrary::Instance();
-        built = BuildRequest(*curl, request);
-    } catch (const std::runtime_error& error) {
-        record.DurationMs = ElapsedMs(start, Clock::now());
-        record.ErrorMessage = u"Network Error: "_s + QString::fromUtf8(error.what());
-        return QtFuture::makeReadyFuture(std::move(record));
+        const CurlLibrary& curl = CurlLibrary::Instance();
+        HttpClient::Request built = BuildRequest(curl, request);
+        built.Timeout = _timeout;
+        built.CaFile = QFile::encodeName(_caFile);
+        if (!_client) {
+            _client = std::make_unique<HttpClient>(curl);
+            // Closes the client's connections at exit before OpenSSL's own
+            // clean-up, which libcurl registered just now.
+            std::atexit([] { _client.reset(); });
+        }
+        return _client->Start(std::move(built), token)
+            .then(QtFuture::Launch::Sync,
+                  [start](HttpClient::Response response) { return Record(start, std::move(response)); });
+    } catch (const std::bad_alloc&) {
+        return fail(u"Not enough memory to send this request."_s);
+    } catch (const std::exception& error) {
+        return fail(QString::fromUtf8(error.what()));
     }
-    built.Timeout = _timeout;
-    built.CaFile = QFile::encodeName(_caFile);
-
-    if (!_client) {
-        _client = std::make_unique<HttpClient>(*curl);
-        // Closes the client's connections at exit before OpenSSL's own
-        // clean-up, which libcurl registered just now.
-        std::atexit([] { _client.reset(); });
-    }
-    return _client->Start(std::move(built), token)
-        .then(QtFuture::Launch::Sync, [start, record = std::move(record)](HttpClient::Response response) mutable {
-            record.DurationMs = ElapsedMs(start, response.Finished);
-            switch (response.Result) {
-            case HttpClient::Outcome::Cancelled:
-                record.ErrorMessage = u"Request timed out or was cancelled."_s;
-                break;
-            case HttpClient::Outcome::Failed:
-                record.ErrorMessage = u"Network Error: "_s + response.Error;
-                break;
-            case HttpClient::Outcome::Completed:
-                record.StatusCode = response.StatusCode;
-                record.StatusText = std::move(response.StatusText);
-                record.Headers = GatherHeaders(response.Headers);
-                record.SizeBytes = response.SizeBytes;
-                record.Body = std::move(response.Body);
-                break;
-            }
-            return std::move(record);
-        });
 }
 
 void HttpService::SetTimeoutForTesting(std::chrono::milliseconds timeout)

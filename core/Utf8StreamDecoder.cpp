@@ -10,6 +10,12 @@ namespace Quorvel::Core {
 
 namespace {
 
+// The most input that an expected length makes room for before any of it
+// arrives; once this much has come, the sender is taken at its word. Growing
+// costs no copy of the text: a buffer this large is mapped memory, which
+// realloc moves by remapping its pages.
+constexpr std::int64_t MaxUpFrontBytes = 8 * 1024 * 1024;
+
 bool IsContinuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -54,14 +60,19 @@ void Utf8StreamDecoder::Reserve(std::int64_t bytes)
 {
     // A UTF-8 byte never yields more than one UTF-16 unit; the slack covers
     // the decoder's own margin per piece.
-    Grow(_text.size() + static_cast<qsizetype>(bytes) + 16);
+    _expected = _text.size() + static_cast<qsizetype>(bytes) + 16;
+    Grow(_text.size() + static_cast<qsizetype>(std::min(bytes, MaxUpFrontBytes)) + 16);
 }
 
 void Utf8StreamDecoder::Grow(qsizetype capacity)
 {
     _text.reserve(capacity);
     // Filling a large text page by page is mostly page faults; huge pages cut
-    // them 512-fold. Only whole huge pages inside the buffer are advised.
+    // them 512-fold. But moving huge pages to a larger buffer costs far more
+    // than the faults saved, so only a buffer that will not grow again is
+    // advised, and only whole huge pages inside it.
+    if (_text.capacity() < _expected)
+        return;
     constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
     const auto begin = reinterpret_cast<std::uintptr_t>(_text.constData());
     const std::uintptr_t end = begin + static_cast<std::uintptr_t>(_text.capacity()) * sizeof(QChar);
@@ -105,8 +116,10 @@ void Utf8StreamDecoder::Decode(QByteArrayView bytes)
         return;
     const qsizetype needed = _decoder.requiredSpace(bytes.size());
     const qsizetype size = _text.size();
-    if (_text.capacity() - size < needed)
-        Grow(std::max(size + needed, _text.capacity() + _text.capacity() / 2));
+    if (_text.capacity() - size < needed) {
+        const qsizetype capacity = _expected >= size + needed ? _expected : std::max(size + needed, _text.capacity() + _text.capacity() / 2);
+        Grow(capacity);
+    }
     QChar* begin = _text.data();
     QChar* end = _decoder.appendToBuffer(begin + size, bytes);
     _text.resize(end - begin);

@@ -16,8 +16,9 @@ class Utf8StreamDecoder {
 public:
     Utf8StreamDecoder();
 
-    // Makes room for about bytes more input, so that text of that length
-    // never moves while it grows.
+    // Expects about bytes more input: room for a bounded part of it is made
+    // now, and the text grows as the bytes arrive, in steps that end at that
+    // length, so a declared length that lies costs nothing.
     void Reserve(std::int64_t bytes);
     void Append(QByteArrayView bytes);
     // Ends the input (a sequence cut off at the end becomes U+FFFD) and hands
@@ -30,6 +31,8 @@ private:
 
     QStringDecoder _decoder;
     QString _text;
+    // The length that the text is expected to reach, 0 when unknown.
+    qsizetype _expected = 0;
     // The start of a sequence that the next piece completes.
     char _pending[4] = {};
     int _pendingSize = 0;

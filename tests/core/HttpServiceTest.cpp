@@ -1,12 +1,14 @@
 #include "HttpService.h"
 
 #include "CancellationTokenSource.h"
+#include "TestConnectProxy.h"
 #include "TestHttpServer.h"
 
 #include "../support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QHostAddress>
@@ -17,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -38,8 +45,9 @@ HttpRequestModel MakeRequest(const QString& method, const QString& url, std::opt
     return request;
 }
 
-// Runs the event loop until the send completes, for at most a few seconds so
-// that a hanging send fails the test instead of the run.
+// Runs the event loop until the send completes, for at most half a minute so
+// that a hanging send fails the test instead of the run (the sanitizer
+// build on a busy machine needs the margin).
 HttpResponseModel Await(QFuture<HttpResponseModel> future)
 {
     if (!future.isFinished()) {
@@ -47,7 +55,7 @@ HttpResponseModel Await(QFuture<HttpResponseModel> future)
         QFutureWatcher<HttpResponseModel> watcher;
         QObject::connect(&watcher, &QFutureWatcher<HttpResponseModel>::finished, &loop, &QEventLoop::quit);
         watcher.setFuture(future);
-        QTimer::singleShot(10s, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30s, &loop, &QEventLoop::quit);
         if (!future.isFinished())
             loop.exec();
     }
@@ -70,6 +78,34 @@ QByteArray Target(const QByteArray& request)
 {
     return request.split(' ').value(1);
 }
+
+// Sets a variable of the process's environment, or unsets it when value is
+// empty, until the end of the scope.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QByteArray& value)
+        : _name(name)
+        , _old(qgetenv(name))
+        , _wasSet(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentVariable()
+    {
+        if (_wasSet)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+
+private:
+    const char* _name;
+    QByteArray _old;
+    bool _wasSet;
+};
 
 void ExpectFailedRecord(const HttpResponseModel& response)
 {
@@ -117,6 +153,32 @@ TEST(HttpServiceVerifyUrlTest, AddsHttpsUnlessTheUrlBeginsWithAnExactScheme)
     };
     for (const auto& [url, expected] : cases)
         EXPECT_EQ(HttpService::VerifyUrl(url), expected) << url.toStdString();
+}
+
+// Any failure while the request is built ends in a record, not only those
+// the sender raises itself: here memory runs out for a large body.
+TEST_F(HttpServiceTest, RunningOutOfMemoryWhileBuildingEndsInARecord)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString url = _server.Url();
+    const auto sendUnderLimit = [this, &url] {
+        const QString body(64 * 1024 * 1024, u'x');
+        // Loads libcurl before the limit, so that only the body's copy fails.
+        _service.SendRequestAsync(MakeRequest(QString(), url), {});
+        QFile statm(u"/proc/self/statm"_s);
+        statm.open(QIODevice::ReadOnly);
+        const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE);
+        const rlimit limit{used + 96 * 1024 * 1024, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        const QFuture<HttpResponseModel> future = _service.SendRequestAsync(MakeRequest(u"POST"_s, url, body), {});
+        const std::optional<QString> error = future.isFinished() ? future.result().ErrorMessage : std::nullopt;
+        std::fprintf(stderr, "%s\n", qPrintable(error.value_or(u"(no record)"_s)));
+        std::_Exit(error && error->startsWith(u"Network Error: "_s) && error->size() > 15 ? 0 : 1);
+    };
+    EXPECT_EXIT(sendUnderLimit(), ::testing::ExitedWithCode(0), "Network Error: ");
 }
 
 // Requests that cannot be built fail before anything is sent, and the result
@@ -191,6 +253,8 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
     headers.Headers.Set(u"X-Empty"_s, QString());
     headers.Headers.Set(u"Accept"_s, u"text/plain"_s);
     headers.Headers.Set(u"Authorization"_s, u"Bearer t\tk"_s);
+    headers.Headers.Set(u"X-Blank"_s, u"   "_s);
+    headers.Headers.Set(u"X-Tab"_s, u"\t"_s);
 
     HttpRequestModel typed = MakeRequest(u"PUT"_s, url, u"caf\u00E9"_s);
     typed.ContentType = u"text/plain"_s;
@@ -201,16 +265,20 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
     const Case cases[] = {
         {headers,
          "GET /path?q=1 HTTP/1.1\r\n" + host
-             + "X-First: 1\r\nX-Empty:\r\nAccept: text/plain\r\nAuthorization: Bearer t\tk\r\n\r\n"},
+             + "X-First: 1\r\nX-Empty:\r\nAccept: text/plain\r\nAuthorization: Bearer t\tk\r\nX-Blank:\r\nX-Tab:\r\n\r\n"},
         {MakeRequest(u"POST"_s, url, u"{}"_s),
          "POST /path?q=1 HTTP/1.1\r\n" + host
              + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}"},
         {MakeRequest(u"POST"_s, url, u"   "_s),
          "POST /path?q=1 HTTP/1.1\r\n" + host
              + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 3\r\n\r\n   "},
-        {MakeRequest(u"POST"_s, url, QString(u""_s)), "POST /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
-        {MakeRequest(u"POST"_s, url), "POST /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
+        // Methods that define a body announce an empty one.
+        {MakeRequest(u"POST"_s, url, QString(u""_s)), "POST /path?q=1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n"},
+        {MakeRequest(u"POST"_s, url), "POST /path?q=1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n"},
+        {MakeRequest(u"PUT"_s, url), "PUT /path?q=1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n"},
+        {MakeRequest(u"PATCH"_s, url, QString(u""_s)), "PATCH /path?q=1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n"},
         {MakeRequest(u"DELETE"_s, url, u"{}"_s), "DELETE /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
+        {MakeRequest(u"PURGE"_s, url), "PURGE /path?q=1 HTTP/1.1\r\n" + host + "\r\n"},
         {MakeRequest(u"get"_s, url, u"{}"_s),
          "get /path?q=1 HTTP/1.1\r\n" + host
              + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}"},
@@ -220,8 +288,6 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
         {MakeRequest(u"PATCH"_s, url, large),
          "PATCH /path?q=1 HTTP/1.1\r\n" + host
              + "Content-Type: application/json; charset=utf-8\r\nContent-Length: 1572864\r\n\r\n" + large.toLatin1()},
-        {MakeRequest(u"GET"_s, _server.Url(u"/a b/\u00E9?q=a b"_s)),
-         "GET /a%20b/%c3%a9?q=a%20b HTTP/1.1\r\n" + host + "\r\n"},
     };
     for (const Case& c : cases) {
         const qsizetype before = _server.Requests().size();
@@ -230,6 +296,32 @@ TEST_F(HttpServiceTest, ServerReceivesExactlyTheRequestsOwnBytes)
         EXPECT_EQ(response.StatusCode, 200);
         ASSERT_EQ(_server.Requests().size(), before + 1);
         EXPECT_EQ(_server.Requests().last(), c.Expected);
+    }
+}
+
+// What may not stand in a request target is percent-encoded once, in upper
+// case; an escape already written stays as it is.
+TEST_F(HttpServiceTest, RequestTargetsAreEncodedOnce)
+{
+    _server.Respond(Ok());
+    const std::pair<QString, QByteArray> cases[] = {
+        {u"/a b/\u00E9?q=a b"_s, "/a%20b/%C3%A9?q=a%20b"},
+        {u"/search?q={\"a\":[1]}"_s, "/search?q=%7B%22a%22:[1]%7D"},
+        {u"/{{id}}/items"_s, "/%7B%7Bid%7D%7D/items"},
+        {u"/a|b^c\\d`e<f>"_s, "/a%7Cb%5Ec%5Cd%60e%3Cf%3E"},
+        {u"/100%?x=%41%zz%4"_s, "/100%25?x=%41%25zz%254"},
+        {u"/already%20encoded%2fpath%C3%A9"_s, "/already%20encoded%2fpath%C3%A9"},
+        {u"/tab\there\u007F"_s, "/tab%09here%7F"},
+        {u"/page?a=1#section 2"_s, "/page?a=1"},
+        {u"?only=query"_s, "/?only=query"},
+    };
+    for (const auto& [target, expected] : cases) {
+        SCOPED_TRACE(target.toStdString());
+        const qsizetype before = _server.Requests().size();
+        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, _server.Url(QString()) + target));
+        EXPECT_EQ(response.ErrorMessage, std::nullopt);
+        ASSERT_EQ(_server.Requests().size(), before + 1);
+        EXPECT_EQ(_server.Requests().last().left(_server.Requests().last().indexOf("\r\n")), "GET " + expected + " HTTP/1.1");
     }
 }
 
@@ -556,6 +648,32 @@ TEST_F(HttpServiceTlsTest, VerifiesCertificatesAndNeverRedirectsDownToHttp)
     EXPECT_EQ(_server.Requests().size(), plainRequests);
 }
 
+// The tunnel's own answer is no response: status, headers and redirects are
+// the origin server's.
+TEST_F(HttpServiceTlsTest, HttpsThroughAProxyReportsTheServersResponse)
+{
+    TestConnectProxy proxy;
+    const EnvironmentVariable httpsProxy("https_proxy", proxy.Url().toUtf8());
+    const EnvironmentVariable noProxy("no_proxy", {});
+    const EnvironmentVariable noProxyUpper("NO_PROXY", {});
+    HttpService::SetCaFileForTesting(QStringLiteral(QUORVEL_TEST_FIXTURES "/TestCa.pem"));
+    _tls.RespondWith([](const QByteArray& request) -> QByteArray {
+        if (Target(request) == "/start")
+            return Redirect(302, "/end");
+        return "HTTP/1.1 404 Not Found\r\nX-Origin: yes\r\nContent-Length: 5\r\n\r\nfinal";
+    });
+
+    const HttpResponseModel response = Send(MakeRequest(u"GET"_s, _tls.Url(u"/start"_s)));
+    EXPECT_EQ(response.ErrorMessage, std::nullopt);
+    EXPECT_EQ(response.StatusCode, 404);
+    EXPECT_EQ(response.StatusText, u"Not Found"_s);
+    EXPECT_EQ(response.Headers.Keys(), (QStringList{u"X-Origin"_s, u"Content-Length"_s}));
+    EXPECT_EQ(response.Body, u"final"_s);
+    ASSERT_FALSE(proxy.Requests().isEmpty());
+    EXPECT_TRUE(proxy.Requests().first().startsWith(QByteArray("CONNECT 127.0.0.1:" + QByteArray::number(_tls.Port()) + " HTTP/1.1\r\n")));
+    EXPECT_EQ(_tls.Requests().size(), 2);
+}
+
 TEST_F(HttpServiceTest, TimeOutEndsASendThatGetsNoCompleteResponse)
 {
     HttpService::SetTimeoutForTesting(300ms);
@@ -566,33 +684,53 @@ TEST_F(HttpServiceTest, TimeOutEndsASendThatGetsNoCompleteResponse)
     const Case cases[] = {
         {"silent", {}},
         {"headers without the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"},
+        {"silent after a redirect", Redirect(302, "/silent")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestHttpServer server;
+        server.RespondWith([&c](const QByteArray& request) { return Target(request) == "/silent" ? QByteArray() : c.Sent; });
+        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, server.Url()));
+        EXPECT_EQ(response.ErrorMessage, Cancelled);
+        ExpectFailedRecord(response);
+        // The whole time-out, not a millisecond less, however many hops share it.
+        EXPECT_GE(response.DurationMs, 300);
+        EXPECT_LT(response.DurationMs, 3000);
+    }
+}
+
+TEST_F(HttpServiceTest, CancelEndsTheSendWhileWaitingOrReceiving)
+{
+    struct Case {
+        const char* Name;
+        bool Hold;
+        QByteArray Sent;
+    };
+    const Case cases[] = {
+        {"awaiting the response", true, {}},
+        {"while the body arrives", false, "HTTP/1.1 200 OK\r\nContent-Length: 4000000\r\n\r\n" + QByteArray(1'000'000, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestHttpServer server;
         server.Respond(c.Sent);
-        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, server.Url()));
+        if (c.Hold)
+            server.Hold();
+        CancellationTokenSource source;
+        const QFuture<HttpResponseModel> future = _service.SendRequestAsync(MakeRequest(u"GET"_s, server.Url()), source.Token());
+        ASSERT_TRUE(QTest::qWaitFor([&server] { return server.Requests().size() == 1; }, 5000));
+        // Gives the partial body time to reach the client.
+        QTest::qWait(50);
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        source.Cancel();
+        const HttpResponseModel response = Await(future);
+        EXPECT_LT(sinceCancel.elapsed(), 1000);
         EXPECT_EQ(response.ErrorMessage, Cancelled);
         ExpectFailedRecord(response);
-        // libcurl rounds its timers to whole milliseconds.
-        EXPECT_GE(response.DurationMs, 290);
-        EXPECT_LT(response.DurationMs, 3000);
     }
-}
-
-TEST_F(HttpServiceTest, CancelWhileWaitingEndsTheSend)
-{
-    _server.Hold();
     CancellationTokenSource source;
-    const QFuture<HttpResponseModel> future = _service.SendRequestAsync(MakeRequest(u"GET"_s, _server.Url()), source.Token());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return _server.Requests().size() == 1; }, 5000));
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
     source.Cancel();
-    const HttpResponseModel response = Await(future);
-    EXPECT_LT(sinceCancel.elapsed(), 1000);
-    EXPECT_EQ(response.ErrorMessage, Cancelled);
-    ExpectFailedRecord(response);
 
     // A token cancelled before the send sends nothing that comes back.
     const HttpResponseModel early = Send(MakeRequest(u"GET"_s, _server.Url()), source.Token());

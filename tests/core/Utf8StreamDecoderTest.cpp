@@ -49,3 +49,24 @@ TEST(Utf8StreamDecoderTest, AnySplitGivesTheWholeResult)
         }
     }
 }
+
+// A declared length is a promise the sender may break: a huge one reserves
+// only a bounded part up front, and a true one still ends as one exact text.
+TEST(Utf8StreamDecoderTest, ReservesABoundedPartOfTheExpectedLength)
+{
+    Utf8StreamDecoder liar;
+    liar.Reserve(2'147'483'647);
+    liar.Append("0123456789");
+    const QString text = liar.Finish();
+    EXPECT_EQ(text, u"0123456789"_s);
+    EXPECT_LE(text.capacity(), 8 * 1024 * 1024 + 64);
+
+    const QByteArray body(20 * 1024 * 1024, 'x');
+    Utf8StreamDecoder honest;
+    honest.Reserve(body.size());
+    for (qsizetype at = 0; at < body.size(); at += 1 << 20)
+        honest.Append(QByteArrayView(body).sliced(at, 1 << 20));
+    const QString whole = honest.Finish();
+    EXPECT_EQ(whole.size(), body.size());
+    EXPECT_LE(whole.capacity(), body.size() + 64);
+}
