@@ -10,19 +10,76 @@ namespace Quorvel::Core {
 
 namespace {
 
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+
 struct Bom {
     QByteArrayView bytes;
-    QStringConverter::Encoding encoding;
+    Encoding encoding;
 };
 
 // UTF-32 LE must be tried before UTF-16 LE: its mark begins with UTF-16 LE's.
 const Bom Boms[] = {
-    {QByteArrayView("\xFF\xFE\x00\x00", 4), QStringConverter::Utf32LE},
-    {QByteArrayView("\x00\x00\xFE\xFF", 4), QStringConverter::Utf32BE},
-    {QByteArrayView("\xEF\xBB\xBF", 3), QStringConverter::Utf8},
-    {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE},
-    {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE},
+    {QByteArrayView("\xFF\xFE\x00\x00", 4), Encoding::Utf32LE},
+    {QByteArrayView("\x00\x00\xFE\xFF", 4), Encoding::Utf32BE},
+    {QByteArrayView("\xEF\xBB\xBF", 3), Encoding::Utf8},
+    {QByteArrayView("\xFF\xFE", 2), Encoding::Utf16LE},
+    {QByteArrayView("\xFE\xFF", 2), Encoding::Utf16BE},
 };
+
+constexpr char16_t Replacement = 0xFFFD;
+
+char32_t Unit(QByteArrayView bytes, qsizetype at, int size, bool bigEndian)
+{
+    char32_t unit = 0;
+    for (int i = 0; i < size; ++i) {
+        const char32_t byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : size - 1 - i)]);
+        unit = (unit << 8) | byte;
+    }
+    return unit;
+}
+
+// Qt's UTF-16 and UTF-32 decoders let unpaired surrogates and values above
+// U+10FFFF through and drop a cut-off tail; these give one U+FFFD for each
+// invalid code unit instead.
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    QString text;
+    text.reserve(bytes.size() / 2 + 1);
+    const qsizetype units = bytes.size() / 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto unit = static_cast<char16_t>(Unit(bytes, 2 * i, 2, bigEndian));
+        if (QChar::isHighSurrogate(unit) && i + 1 < units) {
+            const auto next = static_cast<char16_t>(Unit(bytes, 2 * (i + 1), 2, bigEndian));
+            if (QChar::isLowSurrogate(next)) {
+                text += QChar(unit);
+                text += QChar(next);
+                ++i;
+                continue;
+            }
+        }
+        text += QChar(QChar::isSurrogate(unit) ? Replacement : unit);
+    }
+    if (bytes.size() % 2 != 0)
+        text += QChar(Replacement);
+    return text;
+}
+
+QString DecodeUtf32(QByteArrayView bytes, bool bigEndian)
+{
+    QString text;
+    text.reserve(bytes.size() / 4 + 1);
+    const qsizetype units = bytes.size() / 4;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char32_t unit = Unit(bytes, 4 * i, 4, bigEndian);
+        if (unit > 0x10FFFF || QChar::isSurrogate(unit))
+            text += QChar(Replacement);
+        else
+            text += QChar::fromUcs4(unit);
+    }
+    if (bytes.size() % 4 != 0)
+        text += QChar(Replacement);
+    return text;
+}
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -33,7 +90,7 @@ const Bom Boms[] = {
 
 QString TextFile::Decode(const QByteArray& bytes)
 {
-    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    Encoding encoding = Encoding::Utf8;
     QByteArrayView content(bytes);
     for (const Bom& bom : Boms) {
         if (content.startsWith(bom.bytes)) {
@@ -42,9 +99,16 @@ QString TextFile::Decode(const QByteArray& bytes)
             break;
         }
     }
+    switch (encoding) {
+    case Encoding::Utf16LE: return DecodeUtf16(content, false);
+    case Encoding::Utf16BE: return DecodeUtf16(content, true);
+    case Encoding::Utf32LE: return DecodeUtf32(content, false);
+    case Encoding::Utf32BE: return DecodeUtf32(content, true);
+    case Encoding::Utf8: break;
+    }
     // The mark has been taken off, so a second one is text; Stateless turns a
     // sequence cut off at the end into U+FFFD instead of holding it back.
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(content);
 }
 

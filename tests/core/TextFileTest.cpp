@@ -42,12 +42,44 @@ TEST(TextFile, DecodesByByteOrderMark)
     }
 }
 
-TEST(TextFile, BadBytesBecomeReplacementCharacters)
+TEST(TextFile, EachInvalidCodeUnitBecomesOneReplacementCharacter)
 {
-    EXPECT_EQ(TextFile::Decode(QByteArray("a\xFF" "b\xC3", 4)), u"a\uFFFDb\uFFFD"_s);
-    // Only the first mark is taken off; a second one is text.
-    EXPECT_EQ(TextFile::Decode(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx")), u"\uFEFFx"_s);
-    EXPECT_EQ(TextFile::Decode(QByteArray()), QString());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const auto b = [](const char* bytes, qsizetype size) { return QByteArray(bytes, size); };
+    const Case cases[] = {
+        {"empty", QByteArray(), QString()},
+        {"UTF-8 bad and cut-off bytes", b("a\xFF" "b\xC3", 4), u"a\uFFFDb\uFFFD"_s},
+        {"UTF-8 sequence cut by a letter", b("\xF0\x9F\x98y", 4), u"\uFFFD\uFFFD\uFFFDy"_s},
+        {"UTF-8 encoded surrogate", b("\xED\xA0\x80", 3), u"\uFFFD\uFFFD\uFFFD"_s},
+        // Only the first mark is taken off; a second one is text.
+        {"UTF-8 second mark", b("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), u"\uFEFFx"_s},
+        {"UTF-16 LE lone high surrogate", b("\xFF\xFE\x00\xD8\x41\x00", 6), u"\uFFFDA"_s},
+        {"UTF-16 LE lone low surrogate", b("\xFF\xFE\x00\xDC\x41\x00", 6), u"\uFFFDA"_s},
+        {"UTF-16 LE two highs then a low", b("\xFF\xFE\x3D\xD8\x3D\xD8\x00\xDE", 8), u"\uFFFD\U0001F600"_s},
+        {"UTF-16 LE high surrogate at the end", b("\xFF\xFE\x41\x00\x3D\xD8", 6), u"A\uFFFD"_s},
+        {"UTF-16 LE mark and one byte", b("\xFF\xFE\x41", 3), u"\uFFFD"_s},
+        {"UTF-16 LE high surrogate and one byte", b("\xFF\xFE\x3D\xD8\x00", 5), u"\uFFFD\uFFFD"_s},
+        {"UTF-16 BE lone low surrogate", b("\xFE\xFF\xDC\x00\x00\x41", 6), u"\uFFFDA"_s},
+        {"UTF-16 BE mark and one byte", b("\xFE\xFF\x41", 3), u"\uFFFD"_s},
+        {"UTF-32 LE surrogate code point", b("\xFF\xFE\x00\x00\x00\xD8\x00\x00", 8), u"\uFFFD"_s},
+        {"UTF-32 LE above U+10FFFF", b("\xFF\xFE\x00\x00\x61\x00\x0C\x08", 8), u"\uFFFD"_s},
+        {"UTF-32 LE 0x110000 and 0xFFFFFFFF", b("\xFF\xFE\x00\x00\x00\x00\x11\x00\xFF\xFF\xFF\xFF", 12),
+         u"\uFFFD\uFFFD"_s},
+        {"UTF-32 LE one byte", b("\xFF\xFE\x00\x00\x41", 5), u"\uFFFD"_s},
+        {"UTF-32 LE three bytes", b("\xFF\xFE\x00\x00\x41\x00\x00", 7), u"\uFFFD"_s},
+        {"UTF-32 LE letter and two bytes", b("\xFF\xFE\x00\x00\x41\x00\x00\x00\x42\x00", 10), u"A\uFFFD"_s},
+        {"UTF-32 BE surrogate and emoji", b("\x00\x00\xFE\xFF\x00\x00\xDF\xFF\x00\x01\xF6\x00", 12),
+         u"\uFFFD\U0001F600"_s},
+        {"UTF-32 BE two bytes", b("\x00\x00\xFE\xFF\x00\x41", 6), u"\uFFFD"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextFile::Decode(c.bytes), c.text);
+    }
 }
 
 TEST(TextFile, WriteReplacesTheFileAsUtf8WithoutMark)
