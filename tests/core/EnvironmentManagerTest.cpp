@@ -84,6 +84,13 @@ TEST_F(EnvironmentManagerTest, ReadsTheFileByItsByteOrderMark)
     EXPECT_EQ(Load(QByteArray("\xFF\xFE", 2) + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(json))), expected);
 }
 
+TEST_F(EnvironmentManagerTest, KeepsALeadingZeroWidthNoBreakSpaceInNamesAndValues)
+{
+    // U+FEFF at the start of a name or value is text, not a byte-order mark.
+    const Environments expected = {{u"\uFEFFe"_s, {{u"\uFEFFk"_s, u"\uFEFFv"_s}, {u"w"_s, u"[\r\n  \"\uFEFF\"\r\n]"_s}}}};
+    EXPECT_EQ(Load("{\"\xEF\xBB\xBF" "e\": {\"\\ufeffk\": \"\xEF\xBB\xBFv\", \"w\": [\"\\uFEFF\"]}}"), expected);
+}
+
 TEST_F(EnvironmentManagerTest, TurnsScalarValuesIntoText)
 {
     struct Case {
