@@ -4,7 +4,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quorvel::Core {
 
@@ -81,6 +87,28 @@ QString DecodeUtf32(QByteArrayView bytes, bool bigEndian)
     return text;
 }
 
+// Closes the file descriptor it holds.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor)
+        : _descriptor(descriptor)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (_descriptor >= 0)
+            close(_descriptor);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    bool IsOpen() const { return _descriptor >= 0; }
+    int Get() const { return _descriptor; }
+
+private:
+    int _descriptor;
+};
+
 [[noreturn]] void Fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
@@ -134,12 +162,36 @@ QByteArray TextFile::Encode(const QString& text)
 
 QString TextFile::Read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+    const QByteArray name = QFile::encodeName(path);
+    // Only a regular file is read: a named pipe would block and a device such
+    // as /dev/zero never ends. stat keeps devices from being opened at all;
+    // fstat covers a file swapped in between.
+    struct stat info {};
+    if (stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        Fail(QStringLiteral("Cannot read '%1': it is not a regular file.").arg(path));
+    const FileDescriptor file(open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.IsOpen() || fstat(file.Get(), &info) != 0)
+        Fail(QStringLiteral("Cannot read '%1': %2").arg(path, qt_error_string(errno)));
+    if (!S_ISREG(info.st_mode))
+        Fail(QStringLiteral("Cannot read '%1': it is not a regular file.").arg(path));
+
+    QByteArray bytes;
+    qsizetype size = 0;
+    bytes.resize(std::max<qsizetype>(info.st_size, 0) + 1);
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(size * 2);
+        const ssize_t count = read(file.Get(), bytes.data() + size, bytes.size() - size);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(QStringLiteral("Cannot read '%1': %2").arg(path, qt_error_string(errno)));
+        }
+        size += count;
+    }
+    bytes.truncate(size);
     return Decode(bytes);
 }
 

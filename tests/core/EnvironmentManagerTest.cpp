@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
@@ -17,6 +18,9 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
@@ -229,6 +233,22 @@ TEST_F(EnvironmentManagerTest, NoReadableFileLeavesNoEnvironments)
     ASSERT_TRUE(QDir(empty.path()).mkdir(u"env.json"_s));
     _manager.Load(empty.path());
     EXPECT_TRUE(_manager.Environments.IsEmpty());
+}
+
+TEST_F(EnvironmentManagerTest, AnythingButARegularFileLoadsNothing)
+{
+    // A named pipe would block the load and /dev/zero would never end.
+    const QByteArray path = QFile::encodeName(QDir(_dir.path()).filePath(u"env.json"_s));
+    for (const char* target : {"", "/dev/zero"}) {
+        SCOPED_TRACE(target);
+        Load(R"({"e": {"k": "v"}})");
+        ASSERT_EQ(_manager.Environments.Size(), 1);
+        ASSERT_EQ(unlink(path.constData()), 0);
+        ASSERT_EQ(*target ? symlink(target, path.constData()) : mkfifo(path.constData(), 0600), 0);
+        _manager.Load(_dir.path());
+        EXPECT_TRUE(_manager.Environments.IsEmpty());
+        ASSERT_EQ(unlink(path.constData()), 0);
+    }
 }
 
 TEST(EnvironmentManagerReplace, ReplacesReferences)

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
@@ -147,4 +153,42 @@ TEST(TextFile, ReadingAMissingFileFails)
 {
     QTemporaryDir dir;
     EXPECT_THROW(TextFile::Read(dir.filePath(u"none.http"_s)), std::runtime_error);
+}
+
+TEST(TextFile, ReadsOnlyARegularFileAfterFollowingLinks)
+{
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(u"pipe"_s));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    WriteBytes(dir.filePath(u"real.http"_s), "GET https://h.test\n");
+    const struct {
+        const char* name;
+        QByteArray target;
+    } links[] = {
+        {"link to a named pipe", pipe},
+        {"link to zero", "/dev/zero"},
+        {"link to a folder", QFile::encodeName(dir.path())},
+    };
+    for (const auto& link : links)
+        ASSERT_EQ(symlink(link.target.constData(), QFile::encodeName(dir.filePath(QString::fromUtf8(link.name))).constData()), 0);
+
+    for (const QString& name : {u"pipe"_s, u"link to a named pipe"_s, u"link to zero"_s, u"link to a folder"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        // Run aside, so that a read that blocks on the pipe fails the test
+        // instead of hanging it; a writer that comes and goes ends that read.
+        auto reading = std::async(std::launch::async, [&] { return TextFile::Read(dir.filePath(name)); });
+        if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            close(open(pipe.constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read blocked";
+        }
+        try {
+            reading.get();
+            ADD_FAILURE() << "read something that is not a regular file";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), u"Cannot read '"_s + dir.filePath(name) + u"': it is not a regular file."_s);
+        }
+    }
+
+    ASSERT_EQ(symlink("real.http", QFile::encodeName(dir.filePath(u"link.http"_s)).constData()), 0);
+    EXPECT_EQ(TextFile::Read(dir.filePath(u"link.http"_s)), u"GET https://h.test\n"_s);
 }
