@@ -1,7 +1,8 @@
 #include "TextFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +116,100 @@ private:
     throw std::runtime_error(message.toStdString());
 }
 
+// The file that a chain of links at path ends in, so that saving keeps the
+// links; path itself when it is no link or the chain does not end.
+QString FollowLinks(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth) {
+        info.setFile(info.symLinkTarget());
+        if (!info.isSymLink())
+            return info.filePath();
+    }
+    return path;
+}
+
+// Writes bytes from offset 0 and makes them reach the disk; returns 0 or the errno.
+int WriteAll(int descriptor, QByteArrayView bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = pwrite(descriptor, bytes.data() + written, bytes.size() - written, written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        written += count;
+    }
+    return fsync(descriptor) == 0 ? 0 : errno;
+}
+
+bool IsRefused(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+// Writes bytes to a new file beside name and renames it over name, so that a
+// failure leaves the old file whole. Returns false, having changed nothing,
+// when the folder refuses the new file; throws on any other failure.
+bool WriteAtomically(const QString& path, const QByteArray& name, QByteArrayView bytes, const struct stat* old)
+{
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        descriptor = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    const FileDescriptor file(descriptor);
+    if (!file.IsOpen()) {
+        if (IsRefused(errno))
+            return false;
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(errno)));
+    }
+    int error = 0;
+    if (old && fchmod(file.Get(), old->st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0)
+        error = WriteAll(file.Get(), bytes);
+    if (error == 0 && rename(temporary.constData(), name.constData()) != 0)
+        error = errno;
+    if (error == 0)
+        return true;
+    unlink(temporary.constData());
+    // A folder that lets a file be made but not moved over another (the
+    // sticky bit) refuses too.
+    if (IsRefused(error))
+        return false;
+    Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(error)));
+}
+
+// Overwrites the file itself, as the only way where the folder takes no new
+// file. Space is reserved and the size limit checked first, so that a full
+// disk fails before the old text is touched.
+void WriteInPlace(const QString& path, const QByteArray& name, QByteArrayView bytes)
+{
+    const FileDescriptor file(open(name.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    struct stat info {};
+    if (!file.IsOpen() || fstat(file.Get(), &info) != 0)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(errno)));
+    if (!S_ISREG(info.st_mode))
+        Fail(QStringLiteral("Cannot write '%1': it is not a regular file.").arg(path));
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && static_cast<rlim_t>(bytes.size()) > limit.rlim_cur)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(EFBIG)));
+    if (!bytes.isEmpty() && fallocate(file.Get(), FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(errno)));
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0 && ftruncate(file.Get(), bytes.size()) != 0)
+        error = errno;
+    if (error != 0)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(error)));
+}
+
 } // namespace
 
 QString TextFile::Decode(const QByteArray& bytes)
@@ -198,24 +294,28 @@ QString TextFile::Read(const QString& path)
 void TextFile::Write(const QString& path, const QString& text)
 {
     const QByteArray bytes = Encode(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    const QByteArray name = QFile::encodeName(FollowLinks(path));
+    struct stat info {};
+    const bool exists = stat(name.constData(), &info) == 0;
+    // A new file renamed over one with other names would leave them the old text.
+    if (exists && info.st_nlink > 1) {
+        WriteInPlace(path, name, bytes);
+        return;
+    }
+    if (!WriteAtomically(path, name, bytes, exists ? &info : nullptr))
+        WriteInPlace(path, name, bytes);
 }
 
 void TextFile::CreateNew(const QString& path, const QString& text)
 {
     const QByteArray bytes = Encode(text);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        Fail(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
-        file.remove();
-        Fail(QStringLiteral("Cannot create '%1': %2").arg(path, error));
+    const QByteArray name = QFile::encodeName(path);
+    const FileDescriptor file(open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!file.IsOpen())
+        Fail(QStringLiteral("Cannot create '%1': %2").arg(path, qt_error_string(errno)));
+    if (const int error = WriteAll(file.Get(), bytes)) {
+        unlink(name.constData());
+        Fail(QStringLiteral("Cannot create '%1': %2").arg(path, qt_error_string(error)));
     }
 }
 

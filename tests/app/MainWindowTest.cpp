@@ -397,7 +397,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileWhole)
         const FileSizeLimit limit(4096);
         PressOnWindow(Qt::Key_S, Qt::ControlModifier);
     }
-    EXPECT_TRUE(BodyText().startsWith(u"Error saving file: "_s)) << BodyText().toStdString();
+    EXPECT_EQ(BodyText(), u"Error saving file: Cannot write '"_s + path + u"': File too large"_s);
     EXPECT_EQ(ReadBytes(path), QByteArray("POST https://h.test\n\nsmall\n"));
 }
 

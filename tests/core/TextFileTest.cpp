@@ -3,6 +3,8 @@
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
+#include "../support/ReadOnlyFolder.h"
+#include "../support/SmallTmpfs.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -114,17 +116,92 @@ TEST(TextFile, WriteRefusesAnUnpairedSurrogateAndKeepsTheOldFile)
     EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
 }
 
-TEST(TextFile, FailedWriteLeavesTheOldFileWhole)
+namespace {
+
+// The message of the std::runtime_error that action throws, or "(no failure)".
+template <typename Action>
+QString FailureOf(Action action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return u"(no failure)"_s;
+}
+
+} // namespace
+
+TEST(TextFile, AWriteCutByTheFileSizeLimitNamesTheReasonAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"r.http"_s);
+    const QString linked = dir.filePath(u"linked.http"_s);
     WriteBytes(path, QByteArray("keep me"));
+    WriteBytes(linked, QByteArray("keep me too"));
+    ASSERT_EQ(link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other name"_s)).constData()), 0);
+    const QString big(100000, u'x');
     {
-        // A file size limit makes the write fail part-way, as a full disk would.
         const FileSizeLimit limit(4096);
-        EXPECT_THROW(TextFile::Write(path, QString(100000, u'x')), std::runtime_error);
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(path, big); }), u"Cannot write '"_s + path + u"': File too large"_s);
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(linked, big); }), u"Cannot write '"_s + linked + u"': File too large"_s);
+        const QString created = dir.filePath(u"new.http"_s);
+        EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(created, big); }), u"Cannot create '"_s + created + u"': File too large"_s);
     }
     EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
+    EXPECT_EQ(ReadBytes(linked), QByteArray("keep me too"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+}
+
+TEST(TextFile, AFullDiskNamesTheReasonAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const SmallTmpfs disk(dir.path(), 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a file system is not permitted here";
+    const QString path = dir.filePath(u"r.http"_s);
+    const QString linked = dir.filePath(u"linked.http"_s);
+    WriteBytes(path, QByteArray("keep me"));
+    WriteBytes(linked, QByteArray("keep me too"));
+    ASSERT_EQ(link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other name"_s)).constData()), 0);
+    const QString big(100000, u'x');
+    const QString created = dir.filePath(u"new.http"_s);
+
+    EXPECT_EQ(FailureOf([&] { TextFile::Write(path, big); }), u"Cannot write '"_s + path + u"': No space left on device"_s);
+    EXPECT_EQ(FailureOf([&] { TextFile::Write(linked, big); }), u"Cannot write '"_s + linked + u"': No space left on device"_s);
+    EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(created, big); }), u"Cannot create '"_s + created + u"': No space left on device"_s);
+    EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
+    EXPECT_EQ(ReadBytes(linked), QByteArray("keep me too"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+}
+
+TEST(TextFile, AFileWithOtherNamesIsWrittenInPlace)
+{
+    // A new file renamed over it would leave the other names with the old text.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"r.http"_s);
+    const QString other = dir.filePath(u"other.http"_s);
+    WriteBytes(path, QByteArray("old text that is longer than the new one"));
+    ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    TextFile::Write(path, u"new\r\n"_s);
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(ReadBytes(other), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"other.http"_s, u"r.http"_s}));
+}
+
+TEST(TextFile, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+    const QString path = dir.filePath(u"r.http"_s);
+    WriteBytes(path, QByteArray("old text that is longer than the new one"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    {
+        const ReadOnlyFolder readOnly(dir.path());
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(path, u"new\r\n"_s); }), u"(no failure)"_s);
+    }
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"r.http"_s}));
 }
 
