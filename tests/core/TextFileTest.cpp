@@ -71,6 +71,8 @@ TEST(TextFile, EachInvalidCodeUnitBecomesOneReplacementCharacter)
         {"UTF-16 LE high surrogate at the end", b("\xFF\xFE\x41\x00\x3D\xD8", 6), u"A\uFFFD"_s},
         {"UTF-16 LE mark and one byte", b("\xFF\xFE\x41", 3), u"\uFFFD"_s},
         {"UTF-16 LE high surrogate and one byte", b("\xFF\xFE\x3D\xD8\x00", 5), u"\uFFFD\uFFFD"_s},
+        {"UTF-16 LE second mark", b("\xFF\xFE\xFF\xFE\x41\x00", 6), u"\uFEFFA"_s},
+        {"UTF-32 BE second mark", b("\x00\x00\xFE\xFF\x00\x00\xFE\xFF", 8), u"\uFEFF"_s},
         {"UTF-16 BE lone low surrogate", b("\xFE\xFF\xDC\x00\x00\x41", 6), u"\uFFFDA"_s},
         {"UTF-16 BE mark and one byte", b("\xFE\xFF\x41", 3), u"\uFFFD"_s},
         {"UTF-32 LE surrogate code point", b("\xFF\xFE\x00\x00\x00\xD8\x00\x00", 8), u"\uFFFD"_s},
