@@ -129,7 +129,7 @@ QString FollowLinks(const QString& path)
     return path;
 }
 
-// Writes bytes from offset 0 and makes them reach the disk; returns 0 or the errno.
+// Writes bytes from offset 0; returns 0 or the errno.
 int WriteAll(int descriptor, QByteArrayView bytes)
 {
     qsizetype written = 0;
@@ -141,7 +141,7 @@ int WriteAll(int descriptor, QByteArrayView bytes)
             return errno;
         written += count;
     }
-    return fsync(descriptor) == 0 ? 0 : errno;
+    return 0;
 }
 
 bool IsRefused(int error)
@@ -173,6 +173,8 @@ bool WriteAtomically(const QString& path, const QByteArray& name, QByteArrayView
         error = errno;
     if (error == 0)
         error = WriteAll(file.Get(), bytes);
+    if (error == 0 && fsync(file.Get()) != 0)
+        error = errno;
     if (error == 0 && rename(temporary.constData(), name.constData()) != 0)
         error = errno;
     if (error == 0)
@@ -185,8 +187,8 @@ bool WriteAtomically(const QString& path, const QByteArray& name, QByteArrayView
     Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(error)));
 }
 
-// Overwrites the file itself, as the only way where the folder takes no new
-// file. Space is reserved and the size limit checked first, so that a full
+// Overwrites the file itself, where the folder takes no new file or the file
+// has other names. Space is reserved and the size limit checked first, so that a full
 // disk fails before the old text is touched.
 void WriteInPlace(const QString& path, const QByteArray& name, QByteArrayView bytes)
 {
@@ -204,7 +206,7 @@ void WriteInPlace(const QString& path, const QByteArray& name, QByteArrayView by
         && errno != EOPNOTSUPP && errno != ENOSYS)
         Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(errno)));
     int error = WriteAll(file.Get(), bytes);
-    if (error == 0 && ftruncate(file.Get(), bytes.size()) != 0)
+    if (error == 0 && (ftruncate(file.Get(), bytes.size()) != 0 || fsync(file.Get()) != 0))
         error = errno;
     if (error != 0)
         Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(error)));
@@ -313,7 +315,10 @@ void TextFile::CreateNew(const QString& path, const QString& text)
     const FileDescriptor file(open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
     if (!file.IsOpen())
         Fail(QStringLiteral("Cannot create '%1': %2").arg(path, qt_error_string(errno)));
-    if (const int error = WriteAll(file.Get(), bytes)) {
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0 && fsync(file.Get()) != 0)
+        error = errno;
+    if (error != 0) {
         unlink(name.constData());
         Fail(QStringLiteral("Cannot create '%1': %2").arg(path, qt_error_string(error)));
     }
