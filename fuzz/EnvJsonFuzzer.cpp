@@ -9,6 +9,7 @@
 
 #include <QDir>
 
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -315,6 +316,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QByteArray folder = QDir::tempPath().toLocal8Bit() + "/quorvel-env-json-XXXXXX";
     Folder = QString::fromLocal8Bit(mkdtemp(folder.data()));
+    std::atexit([] { QDir(Folder).removeRecursively(); });
     return 0;
 }
 
