@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <rapidjson/reader.h>
@@ -54,11 +55,11 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        return IsWholeUnicode(text, length) && Add(JsonNode::Kind::String, QString::fromUtf8(text, length));
+        return IsWholeUnicode(text, length) && Add(JsonNode::Kind::String, FromUtf8(text, length));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        _name = QString::fromUtf8(text, length);
+        _name = FromUtf8(text, length);
         return IsWholeUnicode(text, length);
     }
     bool StartObject() { return Open(JsonNode::Kind::Object); }
@@ -67,6 +68,14 @@ public:
     bool EndArray(rapidjson::SizeType) { return Close(); }
 
 private:
+    // QString::fromUtf8 would take a leading U+FEFF for a byte-order mark and
+    // drop it.
+    static QString FromUtf8(const char* text, rapidjson::SizeType length)
+    {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(text, length));
+    }
+
     // The reader refuses an escaped high surrogate without its partner but
     // lets a lone low one through, encoded as ED B0..BF xx; refuse that too
     // rather than carry a broken character into a request.

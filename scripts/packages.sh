@@ -1,5 +1,5 @@
 # Installs the Debian packages that Quorvel needs and that are missing.
-# Sourced by test.sh and run.sh.
+# Sourced by test.sh, run.sh and fuzz.sh.
 
 QUORVEL_PACKAGES=(
     cmake ninja-build g++ pkg-config git
@@ -7,6 +7,7 @@ QUORVEL_PACKAGES=(
     libcurl4-openssl-dev ca-certificates libssl-dev
     rapidjson-dev
     libgtest-dev libbenchmark-dev libpcre2-dev
+    clang libclang-rt-14-dev
     fonts-inter fonts-dejavu-core fonts-noto-color-emoji
 )
 

@@ -1,12 +1,12 @@
 #include "FileExplorerView.h"
 
 #include "FileContextMenu.h"
+#include "FileMover.h"
 #include "HttpFileParser.h"
 #include "MessageBox.h"
 #include "TextFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+using Quorvel::Core::FileMover;
 using Quorvel::Core::HttpFileParser;
 using Quorvel::Core::TextFile;
 using Tesslark::UI::MessageBox;
@@ -357,15 +358,11 @@ void FileExplorerView::CommitNewFile()
 
         if (_isRenaming && _renameSourcePath) {
             if (target != *_renameSourcePath) {
-                if (QFileInfo::exists(target)) {
+                // The move itself refuses a file that appears after the check.
+                if (QFileInfo::exists(target) || !FileMover::Move(*_renameSourcePath, target)) {
                     ShowNameClash(target);
                     return;
                 }
-                // QFile::rename never replaces an existing file.
-                QFile source(*_renameSourcePath);
-                if (!source.rename(target))
-                    Fail(QStringLiteral("Cannot rename '%1' to '%2': %3")
-                             .arg(*_renameSourcePath, target, source.errorString()));
                 emit OnFileRenamed(target);
             }
             _isRenaming = false;

@@ -32,6 +32,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using Quorvel::MainWindow;
 using Quorvel::Core::HttpFileParser;
@@ -361,6 +364,27 @@ TEST_F(MainWindowTest, AFileTheBuilderCannotShowIsReportedAndNeverSavedOver)
     EXPECT_EQ(ReadBytes(head), QByteArray("HEAD https://head.test\n"));
 }
 
+TEST_F(MainWindowTest, AFileThatIsNoLongerARegularFileIsReportedWithoutWaiting)
+{
+    QTemporaryDir workspace;
+    OpenWorkspace(workspace.path());
+    const QString path = workspace.filePath(u"swapped.http"_s);
+    const QByteArray name = QFile::encodeName(path);
+    // Swapped after the listing: a named pipe would block the window and a
+    // link to /dev/zero would read until memory runs out.
+    for (const char* target : {"", "/dev/zero"}) {
+        SCOPED_TRACE(target);
+        WriteBytes(path, "GET https://h.test\n");
+        Explorer()->RefreshFileList();
+        ASSERT_EQ(unlink(name.constData()), 0);
+        ASSERT_EQ(*target ? symlink(target, name.constData()) : mkfifo(name.constData(), 0600), 0);
+        ClickFile(u"swapped.http"_s);
+        EXPECT_EQ(BodyText(), u"Error loading file: Cannot read '"_s + path + u"': it is not a regular file."_s);
+        EXPECT_FALSE(_window->CurrentFilePath());
+        ASSERT_EQ(unlink(name.constData()), 0);
+    }
+}
+
 TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileWhole)
 {
     QTemporaryDir workspace;
@@ -373,7 +397,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileWhole)
         const FileSizeLimit limit(4096);
         PressOnWindow(Qt::Key_S, Qt::ControlModifier);
     }
-    EXPECT_TRUE(BodyText().startsWith(u"Error saving file: "_s)) << BodyText().toStdString();
+    EXPECT_EQ(BodyText(), u"Error saving file: Cannot write '"_s + path + u"': File too large"_s);
     EXPECT_EQ(ReadBytes(path), QByteArray("POST https://h.test\n\nsmall\n"));
 }
 

@@ -1,12 +1,11 @@
 #include "EnvironmentManager.h"
 
 #include "../support/FileBytes.h"
+#include "../support/PcreReplace.h"
 #include "../support/QtPrinters.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
@@ -17,6 +16,9 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
@@ -82,6 +84,13 @@ TEST_F(EnvironmentManagerTest, ReadsTheFileByItsByteOrderMark)
     const Environments expected = {{u"\u00E9t\u00E9"_s, {{u"k"_s, u"\u20AC"_s}}}};
     EXPECT_EQ(Load("\xEF\xBB\xBF" + json.toUtf8()), expected);
     EXPECT_EQ(Load(QByteArray("\xFF\xFE", 2) + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(json))), expected);
+}
+
+TEST_F(EnvironmentManagerTest, KeepsALeadingZeroWidthNoBreakSpaceInNamesAndValues)
+{
+    // U+FEFF at the start of a name or value is text, not a byte-order mark.
+    const Environments expected = {{u"\uFEFFe"_s, {{u"\uFEFFk"_s, u"\uFEFFv"_s}, {u"w"_s, u"[\r\n  \"\uFEFF\"\r\n]"_s}}}};
+    EXPECT_EQ(Load("{\"\xEF\xBB\xBF" "e\": {\"\\ufeffk\": \"\xEF\xBB\xBFv\", \"w\": [\"\\uFEFF\"]}}"), expected);
 }
 
 TEST_F(EnvironmentManagerTest, TurnsScalarValuesIntoText)
@@ -203,6 +212,8 @@ TEST_F(EnvironmentManagerTest, NestsAtMostSixtyFourLevels)
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_TRUE(loaded[0].second[0].second.startsWith(u"[\r\n  [\r\n"_s));
     EXPECT_EQ(Load(nested(63)), Environments());
+    // A million levels fail at the 65th, long before the stack runs out.
+    EXPECT_EQ(Load("{\"e\": {\"v\": " + QByteArray(1000000, '[') + "}}"), Environments());
 }
 
 TEST_F(EnvironmentManagerTest, NoReadableFileLeavesNoEnvironments)
@@ -222,6 +233,22 @@ TEST_F(EnvironmentManagerTest, NoReadableFileLeavesNoEnvironments)
     ASSERT_TRUE(QDir(empty.path()).mkdir(u"env.json"_s));
     _manager.Load(empty.path());
     EXPECT_TRUE(_manager.Environments.IsEmpty());
+}
+
+TEST_F(EnvironmentManagerTest, AnythingButARegularFileLoadsNothing)
+{
+    // A named pipe would block the load and /dev/zero would never end.
+    const QByteArray path = QFile::encodeName(QDir(_dir.path()).filePath(u"env.json"_s));
+    for (const char* target : {"", "/dev/zero"}) {
+        SCOPED_TRACE(target);
+        Load(R"({"e": {"k": "v"}})");
+        ASSERT_EQ(_manager.Environments.Size(), 1);
+        ASSERT_EQ(unlink(path.constData()), 0);
+        ASSERT_EQ(*target ? symlink(target, path.constData()) : mkfifo(path.constData(), 0600), 0);
+        _manager.Load(_dir.path());
+        EXPECT_TRUE(_manager.Environments.IsEmpty());
+        ASSERT_EQ(unlink(path.constData()), 0);
+    }
 }
 
 TEST(EnvironmentManagerReplace, ReplacesReferences)
@@ -263,31 +290,8 @@ TEST(EnvironmentManagerReplace, ReplacesReferences)
 // on a regular-expression engine whose "." excludes only the line feed.
 TEST(EnvironmentManagerReplace, MatchesThePatternOnPcre)
 {
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-    pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-    pcre2_code* pattern = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(u"\\{\\{(.+?)\\}\\}"), PCRE2_ZERO_TERMINATED,
-                                        PCRE2_UCP, &error, &errorOffset, context);
-    pcre2_compile_context_free(context);
-    ASSERT_NE(pattern, nullptr);
-    pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
-
+    const PcreReplace reference;
     const auto variables = VariablesOf({{u"a"_s, u"<A>"_s}, {u"}"_s, u"<brace>"_s}, {u"b"_s, u"{{a}}"_s}});
-    auto reference = [&](const QString& text) -> QString {
-        const auto subject = reinterpret_cast<PCRE2_SPTR>(text.utf16());
-        QString result;
-        PCRE2_SIZE offset = 0;
-        while (pcre2_match(pattern, subject, text.size(), offset, 0, match, nullptr) > 0) {
-            const PCRE2_SIZE* groups = pcre2_get_ovector_pointer(match);
-            const QString key = text.sliced(groups[2], groups[3] - groups[2]).trimmed();
-            const QString* value = variables.Find(key);
-            result += text.sliced(offset, groups[0] - offset) + (value ? *value : text.sliced(groups[0], groups[1] - groups[0]));
-            offset = groups[1];
-        }
-        return result + text.sliced(offset);
-    };
-
     const QStringList alphabet = {u"{"_s, u"{"_s, u"{{"_s, u"}"_s, u"}"_s, u"}}"_s, u"a"_s, u"b"_s,
                                   u" "_s, u"\u2003"_s, u"\n"_s, u"\r"_s, u"x"_s};
     std::mt19937 random(1217);
@@ -297,10 +301,8 @@ TEST(EnvironmentManagerReplace, MatchesThePatternOnPcre)
         QString text;
         for (int i = length(random); i > 0; --i)
             text += alphabet[piece(random)];
-        ASSERT_EQ(EnvironmentManager::Replace(text, variables), reference(text)) << "round " << round;
+        ASSERT_EQ(EnvironmentManager::Replace(text, variables), reference.Replace(text, variables)) << "round " << round;
     }
-    pcre2_match_data_free(match);
-    pcre2_code_free(pattern);
 }
 
 TEST_F(EnvironmentManagerTest, AppliesTheChosenEnvironment)

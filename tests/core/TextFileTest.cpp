@@ -3,6 +3,8 @@
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
+#include "../support/ReadOnlyFolder.h"
+#include "../support/SmallTmpfs.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -10,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
@@ -42,12 +50,46 @@ TEST(TextFile, DecodesByByteOrderMark)
     }
 }
 
-TEST(TextFile, BadBytesBecomeReplacementCharacters)
+TEST(TextFile, EachInvalidCodeUnitBecomesOneReplacementCharacter)
 {
-    EXPECT_EQ(TextFile::Decode(QByteArray("a\xFF" "b\xC3", 4)), u"a\uFFFDb\uFFFD"_s);
-    // Only the first mark is taken off; a second one is text.
-    EXPECT_EQ(TextFile::Decode(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx")), u"\uFEFFx"_s);
-    EXPECT_EQ(TextFile::Decode(QByteArray()), QString());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const auto b = [](const char* bytes, qsizetype size) { return QByteArray(bytes, size); };
+    const Case cases[] = {
+        {"empty", QByteArray(), QString()},
+        {"UTF-8 bad and cut-off bytes", b("a\xFF" "b\xC3", 4), u"a\uFFFDb\uFFFD"_s},
+        {"UTF-8 sequence cut by a letter", b("\xF0\x9F\x98y", 4), u"\uFFFD\uFFFD\uFFFDy"_s},
+        {"UTF-8 encoded surrogate", b("\xED\xA0\x80", 3), u"\uFFFD\uFFFD\uFFFD"_s},
+        // Only the first mark is taken off; a second one is text.
+        {"UTF-8 second mark", b("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), u"\uFEFFx"_s},
+        {"UTF-16 LE lone high surrogate", b("\xFF\xFE\x00\xD8\x41\x00", 6), u"\uFFFDA"_s},
+        {"UTF-16 LE lone low surrogate", b("\xFF\xFE\x00\xDC\x41\x00", 6), u"\uFFFDA"_s},
+        {"UTF-16 LE two highs then a low", b("\xFF\xFE\x3D\xD8\x3D\xD8\x00\xDE", 8), u"\uFFFD\U0001F600"_s},
+        {"UTF-16 LE high surrogate at the end", b("\xFF\xFE\x41\x00\x3D\xD8", 6), u"A\uFFFD"_s},
+        {"UTF-16 LE mark and one byte", b("\xFF\xFE\x41", 3), u"\uFFFD"_s},
+        {"UTF-16 LE high surrogate and one byte", b("\xFF\xFE\x3D\xD8\x00", 5), u"\uFFFD\uFFFD"_s},
+        {"UTF-16 LE second mark", b("\xFF\xFE\xFF\xFE\x41\x00", 6), u"\uFEFFA"_s},
+        {"UTF-32 BE second mark", b("\x00\x00\xFE\xFF\x00\x00\xFE\xFF", 8), u"\uFEFF"_s},
+        {"UTF-16 BE lone low surrogate", b("\xFE\xFF\xDC\x00\x00\x41", 6), u"\uFFFDA"_s},
+        {"UTF-16 BE mark and one byte", b("\xFE\xFF\x41", 3), u"\uFFFD"_s},
+        {"UTF-32 LE surrogate code point", b("\xFF\xFE\x00\x00\x00\xD8\x00\x00", 8), u"\uFFFD"_s},
+        {"UTF-32 LE above U+10FFFF", b("\xFF\xFE\x00\x00\x61\x00\x0C\x08", 8), u"\uFFFD"_s},
+        {"UTF-32 LE 0x110000 and 0xFFFFFFFF", b("\xFF\xFE\x00\x00\x00\x00\x11\x00\xFF\xFF\xFF\xFF", 12),
+         u"\uFFFD\uFFFD"_s},
+        {"UTF-32 LE one byte", b("\xFF\xFE\x00\x00\x41", 5), u"\uFFFD"_s},
+        {"UTF-32 LE three bytes", b("\xFF\xFE\x00\x00\x41\x00\x00", 7), u"\uFFFD"_s},
+        {"UTF-32 LE letter and two bytes", b("\xFF\xFE\x00\x00\x41\x00\x00\x00\x42\x00", 10), u"A\uFFFD"_s},
+        {"UTF-32 BE surrogate and emoji", b("\x00\x00\xFE\xFF\x00\x00\xDF\xFF\x00\x01\xF6\x00", 12),
+         u"\uFFFD\U0001F600"_s},
+        {"UTF-32 BE two bytes", b("\x00\x00\xFE\xFF\x00\x41", 6), u"\uFFFD"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextFile::Decode(c.bytes), c.text);
+    }
 }
 
 TEST(TextFile, WriteReplacesTheFileAsUtf8WithoutMark)
@@ -76,17 +118,92 @@ TEST(TextFile, WriteRefusesAnUnpairedSurrogateAndKeepsTheOldFile)
     EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
 }
 
-TEST(TextFile, FailedWriteLeavesTheOldFileWhole)
+namespace {
+
+// The message of the std::runtime_error that action throws, or "(no failure)".
+template <typename Action>
+QString FailureOf(Action action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return u"(no failure)"_s;
+}
+
+} // namespace
+
+TEST(TextFile, AWriteCutByTheFileSizeLimitNamesTheReasonAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"r.http"_s);
+    const QString linked = dir.filePath(u"linked.http"_s);
     WriteBytes(path, QByteArray("keep me"));
+    WriteBytes(linked, QByteArray("keep me too"));
+    ASSERT_EQ(link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other name"_s)).constData()), 0);
+    const QString big(100000, u'x');
     {
-        // A file size limit makes the write fail part-way, as a full disk would.
         const FileSizeLimit limit(4096);
-        EXPECT_THROW(TextFile::Write(path, QString(100000, u'x')), std::runtime_error);
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(path, big); }), u"Cannot write '"_s + path + u"': File too large"_s);
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(linked, big); }), u"Cannot write '"_s + linked + u"': File too large"_s);
+        const QString created = dir.filePath(u"new.http"_s);
+        EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(created, big); }), u"Cannot create '"_s + created + u"': File too large"_s);
     }
     EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
+    EXPECT_EQ(ReadBytes(linked), QByteArray("keep me too"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+}
+
+TEST(TextFile, AFullDiskNamesTheReasonAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const SmallTmpfs disk(dir.path(), 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a file system is not permitted here";
+    const QString path = dir.filePath(u"r.http"_s);
+    const QString linked = dir.filePath(u"linked.http"_s);
+    WriteBytes(path, QByteArray("keep me"));
+    WriteBytes(linked, QByteArray("keep me too"));
+    ASSERT_EQ(link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other name"_s)).constData()), 0);
+    const QString big(100000, u'x');
+    const QString created = dir.filePath(u"new.http"_s);
+
+    EXPECT_EQ(FailureOf([&] { TextFile::Write(path, big); }), u"Cannot write '"_s + path + u"': No space left on device"_s);
+    EXPECT_EQ(FailureOf([&] { TextFile::Write(linked, big); }), u"Cannot write '"_s + linked + u"': No space left on device"_s);
+    EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(created, big); }), u"Cannot create '"_s + created + u"': No space left on device"_s);
+    EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
+    EXPECT_EQ(ReadBytes(linked), QByteArray("keep me too"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+}
+
+TEST(TextFile, AFileWithOtherNamesIsWrittenInPlace)
+{
+    // A new file renamed over it would leave the other names with the old text.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"r.http"_s);
+    const QString other = dir.filePath(u"other.http"_s);
+    WriteBytes(path, QByteArray("old text that is longer than the new one"));
+    ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    TextFile::Write(path, u"new\r\n"_s);
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(ReadBytes(other), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"other.http"_s, u"r.http"_s}));
+}
+
+TEST(TextFile, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+    const QString path = dir.filePath(u"r.http"_s);
+    WriteBytes(path, QByteArray("old text that is longer than the new one"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    {
+        const ReadOnlyFolder readOnly(dir.path());
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(path, u"new\r\n"_s); }), u"(no failure)"_s);
+    }
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"r.http"_s}));
 }
 
@@ -115,4 +232,42 @@ TEST(TextFile, ReadingAMissingFileFails)
 {
     QTemporaryDir dir;
     EXPECT_THROW(TextFile::Read(dir.filePath(u"none.http"_s)), std::runtime_error);
+}
+
+TEST(TextFile, ReadsOnlyARegularFileAfterFollowingLinks)
+{
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(u"pipe"_s));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    WriteBytes(dir.filePath(u"real.http"_s), "GET https://h.test\n");
+    const struct {
+        const char* name;
+        QByteArray target;
+    } links[] = {
+        {"link to a named pipe", pipe},
+        {"link to zero", "/dev/zero"},
+        {"link to a folder", QFile::encodeName(dir.path())},
+    };
+    for (const auto& link : links)
+        ASSERT_EQ(symlink(link.target.constData(), QFile::encodeName(dir.filePath(QString::fromUtf8(link.name))).constData()), 0);
+
+    for (const QString& name : {u"pipe"_s, u"link to a named pipe"_s, u"link to zero"_s, u"link to a folder"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        // Run aside, so that a read that blocks on the pipe fails the test
+        // instead of hanging it; a writer that comes and goes ends that read.
+        auto reading = std::async(std::launch::async, [&] { return TextFile::Read(dir.filePath(name)); });
+        if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            close(open(pipe.constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read blocked";
+        }
+        try {
+            reading.get();
+            ADD_FAILURE() << "read something that is not a regular file";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), u"Cannot read '"_s + dir.filePath(name) + u"': it is not a regular file."_s);
+        }
+    }
+
+    ASSERT_EQ(symlink("real.http", QFile::encodeName(dir.filePath(u"link.http"_s)).constData()), 0);
+    EXPECT_EQ(TextFile::Read(dir.filePath(u"link.http"_s)), u"GET https://h.test\n"_s);
 }

@@ -6,6 +6,7 @@
 #include "../support/FileBytes.h"
 #include "../support/KeyCatcher.h"
 #include "../support/QtPrinters.h"
+#include "../support/RenameInterposer.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -336,6 +337,35 @@ TEST_F(FileExplorerViewTest, ANameClashShowsTheBoxAndWritesNothing)
     Commit(u"third"_s);
     EXPECT_EQ(renamed.count(), 1);
     EXPECT_EQ(ReadBytes(PathOf(u"third.http"_s)), "other");
+}
+
+TEST_F(FileExplorerViewTest, AFileThatAppearsAtTheTargetJustBeforeTheMoveIsANameClash)
+{
+    WriteFile(u"a.http"_s, "A");
+    ChooseFolder(_folder);
+    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+    // The second way is the one taken where the file system has no rename
+    // that refuses to replace.
+    for (const bool noReplaceRename : {true, false}) {
+        SCOPED_TRACE(noReplaceRename ? "no-replace rename" : "link, then unlink");
+        RenameInterposer::SetUnsupported(!noReplaceRename);
+        _view->StartRename(PathOf(u"a.http"_s));
+        RenameInterposer::PlantAtNextTarget("appeared");
+        Commit(u"b"_s);
+        RenameInterposer::SetUnsupported(false);
+
+        MessageBox* box = OpenBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->findChild<QLabel*>(u"messageBoxText"_s)->text(),
+                  u"The file 'b.http' already exists and cannot be created. Please choose another filename."_s);
+        QTest::mouseClick(box->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(OpenBox(), nullptr);
+        EXPECT_EQ(ReadBytes(PathOf(u"b.http"_s)), "appeared");
+        EXPECT_EQ(ReadBytes(PathOf(u"a.http"_s)), "A");
+        EXPECT_EQ(renamed.count(), 0);
+        EXPECT_EQ(_input->text(), u"b"_s);
+        ASSERT_TRUE(QFile::remove(PathOf(u"b.http"_s)));
+    }
 }
 
 TEST_F(FileExplorerViewTest, RenameMovesTheFileAndEndsRenameMode)
