@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace Quorvel::Update {
+
+// A SHA-256 computed piece by piece, so a package is hashed as it streams.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void Add(QByteArrayView bytes);
+    // Lower-case hexadecimal of everything added; ends the hash.
+    QByteArray FinishHex();
+
+private:
+    void* _context = nullptr;
+};
+
+} // namespace Quorvel::Update
