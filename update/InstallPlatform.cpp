@@ -87,6 +87,8 @@ public:
 
     pid_t Spawn(const QString& program, CStrings& argv, char** environment)
     {
+        // Nothing of ours but standard input, output and error comes along.
+        posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
         pid_t id = 0;
         const int error = posix_spawn(&id, QFile::encodeName(program).constData(), &Actions, &Attributes, argv.Get(), environment);
         if (error != 0)
