@@ -42,7 +42,6 @@ std::optional<VelopackLocator> VelopackLocator::FromExecutable(const QString& ex
         return std::nullopt;
     return VelopackLocator{
         root,
-        appDirectory,
         root + u'/' + PackagesName,
         appDirectory + u'/' + UpdaterName,
         *version,

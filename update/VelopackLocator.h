@@ -24,7 +24,6 @@ struct VelopackLocator {
     static constexpr char RestartMarkName[] = "QUORVEL_UPDATE_RESTART";
 
     QString RootDirectory;
-    QString AppDirectory;
     QString PackagesDirectory;
     QString UpdaterPath;
     SemanticVersion CurrentVersion;
