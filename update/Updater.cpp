@@ -159,6 +159,8 @@ int Apply(const Options& options)
             entry->Version.Text(), QString::number(options.WaitPid), options.Restart ? u"yes"_s : u"no"_s,
             options.Silent ? u"yes"_s : u"no"_s));
         app = ReadApp(root);
+        if (const auto current = SemanticVersion::Parse(InstallPlatform::CurrentFolder(root)); current && *current > entry->Version)
+            Fail(u"Release %1 is older than the current %2."_s.arg(entry->Version.Text(), current->Text()));
         package = root + u'/' + VelopackLocator::PackagesName + u'/' + entry->FileName;
         PackageCheck::VerifyFile(package, *entry, options.PublicKey);
     } catch (const std::runtime_error& error) {

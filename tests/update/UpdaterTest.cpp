@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -136,6 +137,21 @@ TEST_F(UpdaterTest, AStartMarkedAsARestartLeavesThePendingDownloadAlone)
     EXPECT_EQ(Output(), u"1.0.0 started applied\n1.0.0 failed: The update feed address is empty.\n"_s);
     EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
     EXPECT_TRUE(PendingRelease::Read(Packages()));
+}
+
+TEST_F(UpdaterTest, TheUpdaterRefusesAReleaseOlderThanTheCurrentOne)
+{
+    const ReleaseEntry older = _fixture.Release(_fixture.Path(u"program"_s), u"0.9.0"_s, Feed(), App);
+    PutPending(older, Feed());
+    QProcess updater;
+    updater.start(QStringLiteral(QUORVEL_UPDATER),
+                  {u"apply"_s, u"--root"_s, _root, u"--release"_s,
+                   QString::fromUtf8(QJsonDocument(older.ToJson()).toJson(QJsonDocument::Compact)), u"--public-key"_s,
+                   QString::fromLatin1(_fixture.PublicKey()), u"--wait-pid"_s, u"999999999"_s});
+    ASSERT_TRUE(updater.waitForFinished(30000));
+    EXPECT_EQ(updater.exitCode(), 1);
+    EXPECT_TRUE(Log().endsWith(u"Not applied: Release 0.9.0 is older than the current 1.0.0.\n"_s)) << Log().toStdString();
+    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
 }
 
 TEST_F(UpdaterTest, APackageThatCannotBeAppliedLeavesTheOldVersionRunningWithoutRetrying)
