@@ -191,21 +191,18 @@ void MainWindow::CheckForUpdates()
     // Every step's failure ends the check here, without a trace.
     try {
         auto manager = std::make_shared<UpdateManager>(UpdateManager::CreateSimpleSource(UpdateFeedUrl));
-        _updateCheck = manager->CheckForUpdatesAsync()
-                           .then(this,
-                                 [this, manager](const std::optional<UpdateInfo>& info) {
-                                     if (!info)
-                                         return QtFuture::makeReadyFuture();
-                                     return manager->DownloadUpdatesAsync(*info).then(this, [manager, release = info->TargetFullRelease] {
-                                         const Update::VelopackLocator& locator = *manager->Locator();
-                                         Update::UpdateExe::Apply(locator, release, false, locator.ProcessId, true, {});
-                                         // The updater waits for this process: it ends now, nothing saved.
-                                         std::fflush(nullptr);
-                                         std::_Exit(0);
-                                     });
-                                 })
-                           .unwrap()
-                           .onFailed(this, [] {});
+        const auto downloadAndApply = [this, manager](const std::optional<UpdateInfo>& info) {
+            if (!info)
+                return QtFuture::makeReadyFuture();
+            return manager->DownloadUpdatesAsync(*info).then(this, [manager, release = info->TargetFullRelease] {
+                const Update::VelopackLocator& locator = *manager->Locator();
+                Update::UpdateExe::Apply(locator, release, false, locator.ProcessId, true, {});
+                // The updater waits for this process to end: it ends now, nothing saved.
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        };
+        _updateCheck = manager->CheckForUpdatesAsync().then(this, downloadAndApply).unwrap().onFailed(this, [] {});
     } catch (const std::exception&) {
         _updateCheck = QtFuture::makeReadyFuture();
     }
