@@ -6,7 +6,7 @@
 
 #include "ReleaseEntry.h"
 #include "ReleaseFeed.h"
-#include "ReleaseSignature.h"
+#include "ReleaseSigner.h"
 #include "Sha256.h"
 #include "UpdateManager.h"
 
@@ -135,7 +135,7 @@ QByteArray MakeFeed(const QString& folder)
     Sha256 hash;
     hash.Add(package);
     ReleaseEntry entry{*SemanticVersion::Parse(u"2.0.0"_s), u"quorvel-2.0.0.zip"_s, PackageBytes, hash.FinishHex(), {}};
-    entry.Signature = ReleaseSignature::Sign(entry, folder + u"/key.pem"_s);
+    entry.Signature = ReleaseSigner::Sign(entry, folder + u"/key.pem"_s);
     QFile feed(folder + u"/feed/releases.json"_s);
     feed.open(QIODevice::WriteOnly);
     feed.write(ReleaseFeed::Serialize({entry}));

@@ -4,7 +4,7 @@
 #include "PackageArchive.h"
 #include "ReleaseEntry.h"
 #include "ReleaseFeed.h"
-#include "ReleaseSignature.h"
+#include "ReleaseSigner.h"
 #include "Sha256.h"
 
 #include <QDir>
@@ -42,7 +42,7 @@ ReleaseEntry Release(const QString& folder, const SemanticVersion& version, cons
         hash.Add(packed.read(1 << 16));
     ReleaseEntry entry{version, fileName, packed.size(), hash.FinishHex(), {}};
     packed.close();
-    entry.Signature = ReleaseSignature::Sign(entry, privateKey);
+    entry.Signature = ReleaseSigner::Sign(entry, privateKey);
 
     QList<ReleaseEntry> entries;
     QFile feed(releases + u"/releases.json"_s);

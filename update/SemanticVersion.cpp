@@ -1,20 +1,38 @@
 #include "SemanticVersion.h"
 
-#include <QRegularExpression>
+#include <QList>
+#include <QStringView>
 
 #include <algorithm>
 #include <tuple>
-
-using namespace Qt::StringLiterals;
 
 namespace Quorvel::Update {
 
 namespace {
 
-bool IsNumeric(const QString& identifier)
+bool IsNumeric(QStringView identifier)
 {
+    if (identifier.isEmpty())
+        return false;
     for (QChar c : identifier) {
         if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// Dot-separated, non-empty identifiers of ASCII letters, digits and hyphens;
+// in a pre-release a numeric one has no leading zero.
+bool AreIdentifiers(QStringView text, bool prerelease)
+{
+    for (const QStringView identifier : text.split(u'.')) {
+        if (identifier.isEmpty())
+            return false;
+        for (QChar c : identifier) {
+            if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'-'))
+                return false;
+        }
+        if (prerelease && identifier.size() > 1 && identifier.front() == u'0' && IsNumeric(identifier))
             return false;
     }
     return true;
@@ -37,22 +55,35 @@ std::strong_ordering CompareIdentifiers(const QString& a, const QString& b)
 
 std::optional<SemanticVersion> SemanticVersion::Parse(const QString& text)
 {
-    static const QRegularExpression pattern(
-        uR"(^(0|[1-9][0-9]{0,17})\.(0|[1-9][0-9]{0,17})\.(0|[1-9][0-9]{0,17}))"
-        uR"((?:-((?:0|[1-9][0-9]*|[0-9]*[A-Za-z-][0-9A-Za-z-]*)(?:\.(?:0|[1-9][0-9]*|[0-9]*[A-Za-z-][0-9A-Za-z-]*))*))?)"
-        uR"((?:\+([0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*))?\z)"_s);
+    // Read by hand rather than by a regular expression: the start hook reads
+    // one on every start, and compiling a pattern costs a millisecond.
     if (text.size() > 128)
         return std::nullopt;
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
+    QStringView rest(text);
+    if (const qsizetype plus = rest.indexOf(u'+'); plus >= 0) {
+        if (!AreIdentifiers(rest.sliced(plus + 1), false))
+            return std::nullopt;
+        rest = rest.first(plus);
+    }
     SemanticVersion version;
+    if (const qsizetype dash = rest.indexOf(u'-'); dash >= 0) {
+        const QStringView prerelease = rest.sliced(dash + 1);
+        if (!AreIdentifiers(prerelease, true))
+            return std::nullopt;
+        version._prerelease = prerelease.toString().split(u'.');
+        rest = rest.first(dash);
+    }
+    const QList<QStringView> numbers = rest.split(u'.');
+    if (numbers.size() != 3)
+        return std::nullopt;
+    std::uint64_t* const fields[] = {&version._major, &version._minor, &version._patch};
+    for (qsizetype i = 0; i < 3; ++i) {
+        const QStringView number = numbers[i];
+        if (!IsNumeric(number) || number.size() > 18 || (number.size() > 1 && number.front() == u'0'))
+            return std::nullopt;
+        *fields[i] = number.toULongLong();
+    }
     version._text = text;
-    version._major = match.captured(1).toULongLong();
-    version._minor = match.captured(2).toULongLong();
-    version._patch = match.captured(3).toULongLong();
-    if (match.hasCaptured(4))
-        version._prerelease = match.captured(4).split(u'.');
     return version;
 }
 

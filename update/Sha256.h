@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <openssl/types.h>
+
 namespace Quorvel::Update {
+
+class CryptoLibrary;
 
 // A SHA-256 computed piece by piece, so a package is hashed as it streams.
 class Sha256 {
@@ -18,7 +22,8 @@ public:
     QByteArray FinishHex();
 
 private:
-    void* _context = nullptr;
+    const CryptoLibrary& _crypto;
+    EVP_MD_CTX* _context = nullptr;
 };
 
 } // namespace Quorvel::Update

@@ -2,7 +2,7 @@
 #include "RawArchive.h"
 #include "ReleaseFeed.h"
 #include "ReleaseFixture.h"
-#include "ReleaseSignature.h"
+#include "ReleaseSigner.h"
 #include "Sha256.h"
 
 #include "../support/FileBytes.h"
@@ -167,7 +167,7 @@ TEST_F(UpdaterTest, APackageThatCannotBeAppliedLeavesTheOldVersionRunningWithout
     ReleaseEntry entry = *_release;
     entry.Size = package.size();
     entry.Sha256 = hash.FinishHex();
-    entry.Signature = ReleaseSignature::Sign(entry, _fixture.PrivateKeyPath());
+    entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
     WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
     ReleaseFixture::ServeFolder(_server, bad);
     PutPending(entry, bad);
