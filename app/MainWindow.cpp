@@ -7,6 +7,8 @@
 #include "RequestBuilderView.h"
 #include "ResponseView.h"
 #include "TextFile.h"
+#include "UpdateExe.h"
+#include "UpdateManager.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +23,10 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +67,8 @@ void FillBackground(QWidget* widget, const QColor& color)
 }
 
 } // namespace
+
+const QString MainWindow::UpdateFeedUrl = QStringLiteral(QUORVEL_UPDATE_FEED_URL);
 
 MainWindow::MainWindow()
 {
@@ -168,6 +175,37 @@ void MainWindow::CancelRequest()
 {
     if (_cts)
         _cts->Cancel();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!std::exchange(_opened, true))
+        CheckForUpdates();
+}
+
+void MainWindow::CheckForUpdates()
+{
+    using Update::UpdateInfo;
+    using Update::UpdateManager;
+    // Every step's failure ends the check here, without a trace.
+    try {
+        auto manager = std::make_shared<UpdateManager>(UpdateManager::CreateSimpleSource(UpdateFeedUrl));
+        const auto downloadAndApply = [this, manager](const std::optional<UpdateInfo>& info) {
+            if (!info)
+                return QtFuture::makeReadyFuture();
+            return manager->DownloadUpdatesAsync(*info).then(this, [manager, release = info->TargetFullRelease] {
+                const Update::VelopackLocator& locator = *manager->Locator();
+                Update::UpdateExe::Apply(locator, release, false, locator.ProcessId, true, {});
+                // The updater waits for this process to end: it ends now, nothing saved.
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        };
+        _updateCheck = manager->CheckForUpdatesAsync().then(this, downloadAndApply).unwrap().onFailed(this, [] {});
+    } catch (const std::exception&) {
+        _updateCheck = QtFuture::makeReadyFuture();
+    }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -4,6 +4,7 @@
 #include "EnvironmentManager.h"
 #include "HttpRequestModel.h"
 
+#include <QFuture>
 #include <QMainWindow>
 #include <QString>
 
@@ -34,7 +35,16 @@ public:
     // The cancellation source of the newest send still running, if any.
     const std::shared_ptr<Core::CancellationTokenSource>& CurrentSend() const { return _cts; }
 
+    // The release feed, fixed when the program is built.
+    static const QString UpdateFeedUrl;
+    // Checks the feed once and applies a newer release, ending the process;
+    // every failure is dropped without a trace. Returns at once.
+    void CheckForUpdates();
+    // The check started when the window opened; it ends quietly either way.
+    const QFuture<void>& UpdateCheck() const { return _updateCheck; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -55,6 +65,8 @@ private:
     std::optional<QString> _currentFilePath;
     Core::EnvironmentManager _envManager;
     std::shared_ptr<Core::CancellationTokenSource> _cts;
+    bool _opened = false;
+    QFuture<void> _updateCheck;
 };
 
 } // namespace Quorvel

@@ -14,5 +14,6 @@ export QT_QPA_PLATFORM=offscreen
 build/release/bench/json_highlighter_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 build/release/bench/quorvel_response_view_bench
 PATH="$PATH:/usr/sbin" build/release/bench/quorvel_http_bench
+build/release/bench/quorvel_update_download_bench
 unset QT_QPA_PLATFORM
 bench/startup/startup.sh

@@ -44,6 +44,7 @@ CurlLibrary::CurlLibrary(const char* fileName)
         resolve("curl_easy_setopt", EasySetopt);
         resolve("curl_easy_getinfo", EasyGetinfo);
         resolve("curl_easy_pause", EasyPause);
+        resolve("curl_easy_perform", EasyPerform);
         resolve("curl_easy_strerror", EasyStrerror);
 
         resolve("curl_multi_init", MultiInit);

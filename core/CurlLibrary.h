@@ -4,7 +4,7 @@
 
 namespace Quorvel::Core {
 
-// The libcurl functions that the sender calls, found at run time rather than
+// The libcurl functions that the sender and the update downloads call, found at run time rather than
 // linked: libcurl and its dependencies (OpenSSL, nghttp2, Kerberos, LDAP ...)
 // then cost nothing until the first send. Each is named after its libcurl
 // function without the "curl_" prefix. The library stays loaded for the life
@@ -29,6 +29,7 @@ public:
     decltype(&curl_easy_setopt) EasySetopt = nullptr;
     decltype(&curl_easy_getinfo) EasyGetinfo = nullptr;
     decltype(&curl_easy_pause) EasyPause = nullptr;
+    decltype(&curl_easy_perform) EasyPerform = nullptr;
     decltype(&curl_easy_strerror) EasyStrerror = nullptr;
 
     decltype(&curl_multi_init) MultiInit = nullptr;

@@ -5,6 +5,7 @@ QUORVEL_PACKAGES=(
     cmake ninja-build g++ pkg-config git
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev ca-certificates libssl-dev
+    libarchive-dev openssl
     rapidjson-dev
     libgtest-dev libbenchmark-dev libpcre2-dev
     clang libclang-rt-14-dev

@@ -550,3 +550,17 @@ TEST_F(MainWindowTest, TheUrlBoxHasTheFocusAgainWhenTheSendEnds)
     QTest::keyClick(Url(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2 && !Loading(); }));
 }
+
+TEST_F(MainWindowTest, TheUpdateCheckOfACopyThatIsNotInstalledEndsWithoutATrace)
+{
+    // Started when the window opened: the test program lies in no install.
+    ASSERT_TRUE(WaitFor([&] { return _window->UpdateCheck().isFinished(); }));
+    QWidgetList shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            shown << widget;
+    }
+    EXPECT_EQ(shown, QWidgetList({_window.get()}));
+    EXPECT_TRUE(ResponseIdle());
+    EXPECT_TRUE(Url()->isEnabled());
+}

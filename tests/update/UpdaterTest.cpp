@@ -1,0 +1,187 @@
+#include "PendingRelease.h"
+#include "RawArchive.h"
+#include "ReleaseFeed.h"
+#include "ReleaseFixture.h"
+#include "ReleaseSigner.h"
+#include "Sha256.h"
+
+#include "../support/FileBytes.h"
+#include "../support/QtPrinters.h"
+#include "../support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace Quorvel::Update;
+
+namespace {
+
+const QString App = u"quorvel-update-testapp"_s;
+
+// A small program that links the update layer, installed at version 1.0.0 by
+// the updater's install command, with version 2.0.0 of it released beside.
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString program = _fixture.Path(u"program"_s);
+        QDir().mkpath(program);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATE_TESTAPP), program + u'/' + App));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATER), program + u"/quorvel-updater"_s));
+        _fixture.Release(program, u"1.0.0"_s, _fixture.Path(u"first"_s), App);
+        _root = _fixture.Install(_fixture.Path(u"first"_s), App, u"install"_s);
+        _fixture.Release(program, u"1.0.0"_s, Feed(), App);
+        _release = _fixture.Release(program, u"2.0.0"_s, Feed(), App);
+        ReleaseFixture::ServeFolder(_server, Feed());
+    }
+
+    QString Feed() const { return _fixture.Path(u"feed"_s); }
+    QString Packages() const { return _root + u"/packages"_s; }
+    QString Current() const { return QFileInfo(_root + u"/current"_s).symLinkTarget(); }
+    QString Output() const { return QString::fromUtf8(ReadBytes(_fixture.Path(u"output"_s))); }
+    QString Log() const { return QString::fromUtf8(ReadBytes(_root + u"/updater.log"_s)); }
+
+    // Runs the installed program until it ends by itself.
+    int Run(const QString& feedUrl, const QByteArray& restartMark = {}, const QStringList& arguments = {})
+    {
+        WriteBytes(_fixture.Path(u"output"_s), {});
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QUORVEL_TEST_OUTPUT"_s, _fixture.Path(u"output"_s));
+        environment.insert(u"QUORVEL_TEST_PUBLIC_KEY"_s, QString::fromLatin1(_fixture.PublicKey()));
+        environment.insert(u"QUORVEL_TEST_FEED"_s, feedUrl);
+        environment.remove(u"QUORVEL_UPDATE_RESTART"_s);
+        if (!restartMark.isEmpty())
+            environment.insert(u"QUORVEL_UPDATE_RESTART"_s, QString::fromLatin1(restartMark));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(_root + u"/current/"_s + App, arguments);
+        EXPECT_TRUE(process.waitForStarted(10000));
+        EXPECT_TRUE(QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000));
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    bool OutputEndsWith(const QString& line) const
+    {
+        return QTest::qWaitFor([&] { return Output().endsWith(line + u'\n'); }, 60000);
+    }
+
+    bool LogEndsWith(const QString& line) const
+    {
+        return QTest::qWaitFor([&] { return Log().endsWith(line + u'\n'); }, 60000);
+    }
+
+    void PutPending(const ReleaseEntry& entry, const QString& from)
+    {
+        ASSERT_TRUE(QFile::copy(from + u'/' + entry.FileName, Packages() + u'/' + entry.FileName));
+        PendingRelease::Write(Packages(), entry);
+    }
+
+    ReleaseFixture _fixture;
+    TestHttpServer _server;
+    QString _root;
+    std::optional<ReleaseEntry> _release;
+};
+
+TEST_F(UpdaterTest, AnInstalledProgramFindsDownloadsAndAppliesTheNewerReleaseThenRunsIt)
+{
+    EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
+    ASSERT_TRUE(OutputEndsWith(u"2.0.0 up to date"_s)) << Output().toStdString();
+    EXPECT_EQ(Output(), u"1.0.0 started\n1.0.0 handed over\n2.0.0 started applied\n2.0.0 up to date\n"_s);
+    ASSERT_TRUE(LogEndsWith(u"Done."_s)) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(u"Switched from 1.0.0 to 2.0.0."_s)) << Log().toStdString();
+    EXPECT_EQ(Current(), _root + u"/2.0.0"_s);
+    // The previous version stays; the download is gone.
+    EXPECT_TRUE(QFileInfo::exists(_root + u"/1.0.0/"_s + App));
+    EXPECT_EQ(QDir(Packages()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(UpdaterTest, TheStartHookHandsAVerifiedPendingDownloadToTheUpdater)
+{
+    PutPending(*_release, Feed());
+    // No feed: only the hook can update, and the restart keeps the arguments.
+    EXPECT_EQ(Run(QString(), {}, {u"one"_s, u"two words"_s}), 0);
+    ASSERT_TRUE(OutputEndsWith(u"2.0.0 failed: The update feed address is empty."_s)) << Output().toStdString();
+    EXPECT_TRUE(Output().startsWith(u"2.0.0 started applied one two words\n"_s)) << Output().toStdString();
+    ASSERT_TRUE(LogEndsWith(u"Done."_s));
+    EXPECT_EQ(Current(), _root + u"/2.0.0"_s);
+}
+
+TEST_F(UpdaterTest, TheStartHookDropsATamperedPendingDownloadAndStartsAsUsual)
+{
+    PutPending(*_release, Feed());
+    QByteArray package = ReadBytes(Packages() + u'/' + _release->FileName);
+    package[package.size() / 2] = static_cast<char>(package[package.size() / 2] ^ 1);
+    WriteBytes(Packages() + u'/' + _release->FileName, package);
+
+    EXPECT_EQ(Run(QString()), 11);
+    EXPECT_EQ(Output(), u"1.0.0 started\n1.0.0 failed: The update feed address is empty.\n"_s);
+    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
+    EXPECT_EQ(QDir(Packages()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(UpdaterTest, AStartMarkedAsARestartLeavesThePendingDownloadAlone)
+{
+    PutPending(*_release, Feed());
+    EXPECT_EQ(Run(QString(), "applied"), 11);
+    EXPECT_EQ(Output(), u"1.0.0 started applied\n1.0.0 failed: The update feed address is empty.\n"_s);
+    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
+    EXPECT_TRUE(PendingRelease::Read(Packages()));
+}
+
+TEST_F(UpdaterTest, TheUpdaterRefusesAReleaseOlderThanTheCurrentOne)
+{
+    const ReleaseEntry older = _fixture.Release(_fixture.Path(u"program"_s), u"0.9.0"_s, Feed(), App);
+    PutPending(older, Feed());
+    QProcess updater;
+    updater.start(QStringLiteral(QUORVEL_UPDATER),
+                  {u"apply"_s, u"--root"_s, _root, u"--release"_s,
+                   QString::fromUtf8(QJsonDocument(older.ToJson()).toJson(QJsonDocument::Compact)), u"--public-key"_s,
+                   QString::fromLatin1(_fixture.PublicKey()), u"--wait-pid"_s, u"999999999"_s});
+    ASSERT_TRUE(updater.waitForFinished(30000));
+    EXPECT_EQ(updater.exitCode(), 1);
+    EXPECT_TRUE(Log().endsWith(u"Not applied: Release 0.9.0 is older than the current 1.0.0.\n"_s)) << Log().toStdString();
+    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
+}
+
+TEST_F(UpdaterTest, APackageThatCannotBeAppliedLeavesTheOldVersionRunningWithoutRetrying)
+{
+    // Signed, but holding an entry that leads out of its folder.
+    const QString bad = _fixture.Path(u"bad"_s);
+    QDir().mkpath(bad);
+    const QString fileName = App + u"-2.0.0.zip"_s;
+    WriteRawArchive(bad + u'/' + fileName, {{"../escaped"}, {App.toUtf8()}});
+    const QByteArray package = ReadBytes(bad + u'/' + fileName);
+    Sha256 hash;
+    hash.Add(package);
+    ReleaseEntry entry = *_release;
+    entry.Size = package.size();
+    entry.Sha256 = hash.FinishHex();
+    entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
+    WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
+    ReleaseFixture::ServeFolder(_server, bad);
+    PutPending(entry, bad);
+
+    EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
+    ASSERT_TRUE(OutputEndsWith(u"1.0.0 failed: An update failed just before this start; the next start tries again."_s))
+        << Output().toStdString();
+    EXPECT_TRUE(Output().startsWith(u"1.0.0 started failed\n"_s)) << Output().toStdString();
+    ASSERT_TRUE(LogEndsWith(u"Done."_s));
+    EXPECT_TRUE(Log().contains(u"Not applied, 1.0.0 stays: The package holds a path with \"..\": \"../escaped\"."_s))
+        << Log().toStdString();
+    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
+    EXPECT_FALSE(QFileInfo::exists(_fixture.Path(u"escaped"_s)));
+    EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks), QStringList({u"1.0.0"_s, u"packages"_s}));
+}
+
+} // namespace
