@@ -8,6 +8,7 @@ QUORVEL_PACKAGES=(
     rapidjson-dev
     libgtest-dev libbenchmark-dev libpcre2-dev
     fonts-inter fonts-dejavu-core fonts-noto-color-emoji
+    qt6-qpa-plugins xvfb xauth
 )
 
 quorvel_install_packages() {

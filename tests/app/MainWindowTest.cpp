@@ -25,11 +25,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -525,4 +528,112 @@ TEST_F(MainWindowTest, TheUrlBoxHasTheFocusAgainWhenTheSendEnds)
 
     QTest::keyClick(Url(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2 && !Loading(); }));
+}
+
+TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    // Names that begin with the shortcut letters: a list's type-ahead would pick them.
+    WriteBytes(workspace.filePath(u"env.json"_s),
+               u"{\"dev\": {\"host\": \"127.0.0.1:%1\"}, \"stage\": {}, \"new\": {}, \"ops\": {}, \"live\": {}, \"edge\": {}}"_s
+                   .arg(server.Port())
+                   .toUtf8());
+    const QString file = workspace.filePath(u"post.http"_s);
+    WriteBytes(file, "POST http://{{host}}/items\r\nAccept: */*\r\n\r\n{\"a\": 1}\r\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"post.http"_s);
+    ASSERT_EQ(_window->CurrentFilePath(), file);
+    // A response on show, so that its body and header rows can take the focus.
+    ASSERT_TRUE(PressOnWindow(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_TRUE(WaitFor([&] { return !Loading() && StatusText() == u"200 OK"_s; }));
+
+    auto* tabs = Find<QTabWidget>(u"RequestTabs"_s);
+    auto* nameBox = Find<QLineEdit>(u"newFileInput"_s);
+    QComboBox* environments = Builder()->EnvironmentSelector;
+    auto onTab = [&](int index, QWidget* widget) {
+        tabs->setCurrentIndex(index);
+        return widget;
+    };
+    auto pressed = [&](const QString& name, QWidget* widget) {
+        Find<QPushButton>(name)->click();
+        return widget;
+    };
+    const std::pair<const char*, std::function<QWidget*()>> controls[] = {
+        {"URL box", [&] { return Url(); }},
+        {"environment list", [&] { return environments; }},
+        {"method list", [&] { return Find<QComboBox>(u"MethodCombo"_s); }},
+        {"content-type list", [&] { return onTab(1, Find<QComboBox>(u"ContentTypeCombo"_s)); }},
+        {"header key box", [&] { return onTab(0, Find<QLineEdit>(u"KeyInput"_s)); }},
+        {"header value box", [&] { return onTab(0, Find<QLineEdit>(u"ValueInput"_s)); }},
+        {"body editor", [&] { return onTab(1, Find<QPlainTextEdit>(u"BodyEditor"_s)); }},
+        {"Send button", [&] { return SendButton(); }},
+        {"+ Add Row", [&] { return onTab(0, Find<QPushButton>(u"AddRowButton"_s)); }},
+        {"a row's ×", [&] { return onTab(0, Find<QPushButton>(u"RemoveRowButton"_s)); }},
+        {"+ New Request", [&] { return Find<QPushButton>(u"newRequestButton"_s); }},
+        {"a file button", [&] { return FileButton(u"post.http"_s); }},
+        {"the explorer's ×", [&] { return Find<QPushButton>(u"closeFolderButton"_s); }},
+        {"request tab strip", [&] { return tabs->tabBar(); }},
+        {"response Body toggle", [&] { return Find<QPushButton>(u"btnShowBody"_s); }},
+        {"response Headers toggle", [&] { return Find<QPushButton>(u"btnShowHeaders"_s); }},
+        {"response body", [&] { return pressed(u"btnShowBody"_s, Find<QWidget>(u"bodyText"_s)); }},
+        {"header list", [&] { return pressed(u"btnShowHeaders"_s, Find<QLabel>(u"headerValue"_s)); }},
+        {"name box",
+         [&] {
+             Explorer()->TriggerNewFile();
+             return nameBox;
+         }},
+    };
+
+    // What each shortcut visibly does, and how the test puts things back.
+    struct Shortcut {
+        const char* Name;
+        Qt::Key Key;
+        std::function<bool()> Happened;
+        std::function<void()> Undo;
+    };
+    const Shortcut shortcuts[] = {
+        {"Enter", Qt::Key_Return, [&] { return _window->CurrentSend() != nullptr; },
+         [&] { ASSERT_TRUE(WaitFor([&] { return !Loading(); })); }},
+        {"S", Qt::Key_S, [&] { return BodyText() == u"File Saved Successfully."_s; }, [] {}},
+        {"N", Qt::Key_N, [&] { return nameBox->hasFocus() && nameBox->text().isEmpty(); }, [] {}},
+        {"O", Qt::Key_O, [&] { return WaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }); },
+         [&] {
+             if (QWidget* picker = QApplication::activeModalWidget())
+                 picker->close();
+             ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+         }},
+        {"L", Qt::Key_L, [&] { return Url()->hasFocus() && Url()->selectedText() == Url()->text(); }, [] {}},
+        {"E", Qt::Key_E, [&] { return environments->view()->isVisible(); },
+         [&] { environments->hidePopup(); }},
+        {"F2", Qt::Key_F2, [&] { return nameBox->hasFocus() && nameBox->selectedText() == u"post.http"_s; }, [] {}},
+    };
+
+    for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::MetaModifier}) {
+        for (const Shortcut& shortcut : shortcuts) {
+            for (const auto& [controlName, prepare] : controls) {
+                SCOPED_TRACE(std::string(modifier == Qt::ControlModifier ? "Ctrl+" : "Meta+") + shortcut.Name
+                             + " typed in the " + controlName);
+                _window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+                QWidget* control = prepare();
+                ASSERT_TRUE(control);
+                control->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == control; }));
+                const auto request = Builder()->GetCurrentRequest();
+                const QString environment = environments->currentText();
+                Response()->SetText(QString());
+
+                QTest::keyClick(QApplication::focusWidget(), shortcut.Key, modifier);
+
+                // Enter in the name box names a file instead (Escape and Enter are its own).
+                const bool expected = !(control == nameBox && shortcut.Key == Qt::Key_Return);
+                EXPECT_EQ(shortcut.Happened(), expected);
+                shortcut.Undo();
+                EXPECT_EQ(Builder()->GetCurrentRequest(), request) << "the control took the key for itself";
+                EXPECT_EQ(environments->currentText(), environment);
+            }
+        }
+    }
 }

@@ -73,7 +73,8 @@ protected:
         layout->addWidget(builder);
         window.resize(900, 500);
         window.show();
-        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
