@@ -129,4 +129,13 @@ void MessageBox::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
+void MessageBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // QDialog places a box as if it had a title bar, which this one has not:
+    // on X11 it would sit that much above the centre.
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    move(owner.center() - QPoint(width() / 2, height() / 2));
+}
+
 } // namespace Tesslark::UI
