@@ -317,6 +317,29 @@ TEST_F(MainWindowTest, LoadEditAndSaveARequestFile)
     EXPECT_EQ(BodyText(), u"File Saved Successfully."_s);
 }
 
+TEST_F(MainWindowTest, AnUneditedBodyIsSentAndSavedWithTheLineEndsItWasReadWith)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    const QString path = workspace.filePath(u"post.http"_s);
+    // Written by hand with LF line ends; a saved file has CR LF throughout.
+    const QString text = u"POST %1\nContent-Type: application/json\n\n{\n  \"a\": 1\n}\n"_s.arg(server.Url());
+    WriteBytes(path, text.toUtf8());
+    OpenWorkspace(workspace.path());
+    ClickFile(u"post.http"_s);
+
+    ASSERT_TRUE(PressOnWindow(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+    ASSERT_EQ(server.Requests().size(), 1);
+    EXPECT_TRUE(server.Requests().first().endsWith("\r\n\r\n{\r\n  \"a\": 1\r\n}")) << server.Requests().first().toStdString();
+
+    PressOnWindow(Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = ReadBytes(path);
+    EXPECT_EQ(saved, HttpFileParser::Serialize(HttpFileParser::Parse(text)).toUtf8());
+    EXPECT_EQ(saved.count("\n"), saved.count("\r\n")) << saved.toStdString();
+}
+
 TEST_F(MainWindowTest, SavingWithoutACurrentFileWritesNothing)
 {
     QTemporaryDir workspace;
