@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "ButtonStyle.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -109,9 +111,9 @@ QPushButton* MessageBox::CreateButton(const QString& text, bool isPrimary,
     auto* button = new QPushButton(text);
     button->setObjectName(text.toLower() + u"Button"_s);
     button->setAutoDefault(false);
-    button->setStyleSheet(isPrimary
-            ? u"QPushButton { color: #FFFFFF; background-color: #FF4500; border: 1px solid #FF4500; padding: 5px 15px; }"_s
-            : u"QPushButton { color: #FFFFFF; background-color: #00FFFFFF; border: 1px solid #808080; padding: 5px 15px; }"_s);
+    const QColor orangeRed(0xFF, 0x45, 0x00);
+    button->setStyleSheet(isPrimary ? Quorvel::UI::ButtonStyle::Flat(orangeRed, orangeRed, Qt::white)
+                                    : Quorvel::UI::ButtonStyle::Flat(Qt::transparent, QColor(0x80, 0x80, 0x80), Qt::white));
     connect(button, &QPushButton::clicked, button, std::move(action));
     return button;
 }

@@ -1,5 +1,6 @@
 #include "RequestBuilderView.h"
 
+#include "ButtonStyle.h"
 #include "KeyValueEditor.h"
 #include "MonospaceFont.h"
 
@@ -32,8 +33,8 @@ const QStringList ContentTypes = {
 
 const QString SendCaption = u"SEND 🚀"_s;
 const QString CancelCaption = u"CANCEL 🛑"_s;
-const QString SendStyle = u"QPushButton { background-color: #FF4500; color: #FFFFFF; }"_s;
-const QString CancelStyle = u"QPushButton { background-color: #8B0000; color: #FFFFFF; }"_s;
+const QColor SendColor(0xFF, 0x45, 0x00);
+const QColor CancelColor(0x8B, 0x00, 0x00);
 
 // The index of the item whose text equals text exactly; throws when there is none.
 int FindExactItem(const QComboBox* combo, const QString& text)
@@ -289,7 +290,8 @@ bool RequestBuilderView::eventFilter(QObject* watched, QEvent* event)
 void RequestBuilderView::ApplyButtonState()
 {
     _sendButton->setText(_loading ? CancelCaption : SendCaption);
-    _sendButton->setStyleSheet(_loading ? CancelStyle : SendStyle);
+    const QColor face = _loading ? CancelColor : SendColor;
+    _sendButton->setStyleSheet(ButtonStyle::Flat(face, face, Qt::white));
 }
 
 } // namespace Quorvel::UI

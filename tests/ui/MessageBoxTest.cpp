@@ -3,6 +3,7 @@
 #include "../support/QtPrinters.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -136,6 +137,35 @@ TEST_F(MessageBoxTest, IsAFramelessWindowModalBoxCentredOverItsOwner)
     EXPECT_EQ(pixel(u"Yes"_s, {3, 3}), QColor(0xFF, 0x45, 0x00));
     EXPECT_EQ(pixel(u"No"_s, {0, 0}), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(pixel(u"No"_s, {3, 3}), QColor(0x1E, 0x1E, 0x1E));
+    QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
+}
+
+TEST_F(MessageBoxTest, ButtonsShowWhenThePointerIsOverThemAndWhenPressed)
+{
+    MessageBox::Show(_owner.get(), u"Delete?"_s, u"Sure?"_s, 1);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    // The offscreen platform hands the pointer to the owner beneath the box;
+    // the run on X11 sees it reach the buttons.
+    const bool pointerReachesTheBox = QGuiApplication::platformName() != u"offscreen"_s;
+    const std::pair<QString, QColor> faces[] = {{u"Yes"_s, QColor(0xFF, 0x45, 0x00)}, {u"No"_s, QColor(0x1E, 0x1E, 0x1E)}};
+    for (const auto& [name, colour] : faces) {
+        SCOPED_TRACE(name.toStdString());
+        QPushButton* button = Button(box, name);
+        auto face = [&] { return box->grab().toImage().pixelColor(button->mapTo(box, QPoint(3, 3))); };
+        QTest::mouseMove(box->findChild<QLabel*>(u"messageBoxTitle"_s));
+        EXPECT_EQ(face(), colour);
+
+        if (pointerReachesTheBox) {
+            QTest::mouseMove(button);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }));
+            EXPECT_NE(face(), colour);
+        }
+        button->setDown(true);
+        EXPECT_NE(face(), colour);
+        button->setDown(false);
+    }
     QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
 }
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -63,6 +64,15 @@ void ExpectSameRequest(const HttpRequestModel& actual, const HttpRequestModel& e
     EXPECT_EQ(actual.ContentType, expected.ContentType);
     EXPECT_EQ(Pairs(actual.Headers.begin(), actual.Headers.end()),
               Pairs(expected.Headers.begin(), expected.Headers.end()));
+}
+
+bool HasPixel(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
 }
 
 // The builder inside a shown, active window, as in the program.
@@ -136,7 +146,6 @@ TEST_F(RequestBuilderViewTest, NewBuilderStartsIdleWithGetAndNoBody)
     EXPECT_TRUE(builder->UrlInput->placeholderText().startsWith(u"https://"_s));
     EXPECT_TRUE(builder->UrlInput->placeholderText().endsWith(u"/v1/resource"_s));
     EXPECT_EQ(SendButton()->text(), u"SEND 🚀"_s);
-    EXPECT_TRUE(SendButton()->styleSheet().contains(u"#FF4500"_s));
 }
 
 TEST_F(RequestBuilderViewTest, BodyTabFollowsTheMethodAndKeepsItsContent)
@@ -361,8 +370,32 @@ TEST_F(RequestBuilderViewTest, LoadingDisablesTheInputsAndTurnsSendIntoCancel)
         for (const auto& [name, widget] : open)
             EXPECT_TRUE(widget->isEnabled()) << name << " loading=" << loading;
         EXPECT_EQ(SendButton()->text(), loading ? u"CANCEL 🛑"_s : u"SEND 🚀"_s);
-        EXPECT_TRUE(SendButton()->styleSheet().contains(loading ? u"#8B0000"_s : u"#FF4500"_s));
-        EXPECT_TRUE(SendButton()->styleSheet().contains(u"#FFFFFF"_s));
+    }
+}
+
+TEST_F(RequestBuilderViewTest, SendAndCancelHaveTheirExactFacesAndAHoverAndPressedLook)
+{
+    QPushButton* button = SendButton();
+    // A point of the face that the caption does not cover.
+    auto face = [&] { return button->grab().toImage().pixelColor(4, button->height() / 2); };
+    const std::pair<bool, QColor> states[] = {{false, QColor(0xFF, 0x45, 0x00)}, {true, QColor(0x8B, 0x00, 0x00)}};
+    for (const auto& [loading, colour] : states) {
+        SCOPED_TRACE(loading ? "loading" : "idle");
+        builder->SetLoading(loading);
+        builder->UrlInput->setFocus();
+        QTest::mouseMove(builder->UrlInput);
+        EXPECT_EQ(face(), colour);
+        EXPECT_TRUE(HasPixel(button->grab().toImage(), Qt::white)) << "a white caption";
+
+        QTest::mouseMove(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }));
+        const QColor hovered = face();
+        EXPECT_NE(hovered, colour);
+        button->setDown(true);
+        const QColor pressed = face();
+        button->setDown(false);
+        EXPECT_NE(pressed, colour);
+        EXPECT_NE(pressed, hovered);
     }
 }
 
