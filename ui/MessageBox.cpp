@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include "ButtonStyle.h"
+#include "WrappingLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,8 +10,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -72,19 +71,11 @@ QFuture<MessageBoxResult> MessageBox::ShowOver(QWidget* owner, const QString& ti
     titleLabel->setStyleSheet(u"color: #FFFFFF; font-weight: 700; font-size: 16px;"_s);
     box->_mainStack->addWidget(titleLabel);
 
-    // Message: wrapped at 400 pixels.
-    auto* messageLabel = new QLabel(text, box);
+    // Message: wrapped at 400 pixels, inside a word that is wider.
+    auto* messageLabel = new WrappingLabel(text, box);
     messageLabel->setObjectName(u"messageBoxText"_s);
-    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setStyleSheet(u"color: #D3D3D3;"_s);
-    messageLabel->setWordWrap(true);
     messageLabel->setMaximumWidth(400);
-    // A wrapping label picks a narrow width of its own; take the text's
-    // natural width instead, so it wraps only where it passes 400.
-    int naturalWidth = 0;
-    for (const QString& line : text.split(u'\n'))
-        naturalWidth = std::max(naturalWidth, messageLabel->fontMetrics().horizontalAdvance(line));
-    messageLabel->setMinimumWidth(std::min(naturalWidth + 1, 400));
     box->_mainStack->addWidget(messageLabel);
 
     // Button row, right-aligned.
@@ -98,6 +89,12 @@ QFuture<MessageBoxResult> MessageBox::ShowOver(QWidget* owner, const QString& ti
         buttonRow->addWidget(CreateButton(u"No"_s, false, [box] { box->Answer(MessageBoxResult::No); }));
     }
     box->_mainStack->addLayout(buttonRow);
+
+    // The box itself holds the focus, not a button: a stray key answers
+    // nothing, and a question that deletes is answered only on purpose. It
+    // takes the focus without being a stop of the Tab chain.
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setFocus();
 
     // Window-modal over the owner and centred on it; open() never blocks.
     box->setWindowModality(Qt::WindowModal);
@@ -138,6 +135,8 @@ void MessageBox::showEvent(QShowEvent* event)
     // on X11 it would sit that much above the centre.
     const QRect owner = parentWidget()->window()->frameGeometry();
     move(owner.center() - QPoint(width() / 2, height() / 2));
+    // The keys go to the box, also where the platform leaves a new window inactive.
+    activateWindow();
 }
 
 } // namespace Tesslark::UI
