@@ -9,6 +9,7 @@
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
+#include "../support/ShownText.h"
 #include "../support/TestHttpServer.h"
 
 #include <QAbstractItemView>
@@ -118,7 +119,7 @@ protected:
     QPushButton* FileButton(const QString& name) const
     {
         for (QPushButton* button : Explorer()->findChildren<QPushButton*>(u"fileButton"_s)) {
-            if (button->text() == name && button->isVisible())
+            if (ShownText(button) == name && button->isVisible())
                 return button;
         }
         return nullptr;
