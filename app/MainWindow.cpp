@@ -149,6 +149,8 @@ void MainWindow::BuildLayout()
     columns->addWidget(rightColumn, 0, 1);
     columns->setColumnStretch(1, 1);
     setCentralWidget(content);
+    // The window can be made as small as the user likes; what does not fit is cut off.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void MainWindow::ExecuteRequest(const HttpRequestModel& request)

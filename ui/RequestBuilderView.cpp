@@ -1,6 +1,7 @@
 #include "RequestBuilderView.h"
 
 #include "ButtonStyle.h"
+#include "FittingTabWidget.h"
 #include "KeyValueEditor.h"
 #include "MonospaceFont.h"
 
@@ -112,7 +113,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     });
     ApplyButtonState();
 
-    _tabs = new QTabWidget;
+    _tabs = new FittingTabWidget;
     _tabs->setObjectName(u"RequestTabs"_s);
     _tabs->addTab(_headersEditor, u"Headers"_s);
 
@@ -125,7 +126,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     typeRow->addStretch(1);
 
     auto* bodyLayout = new QGridLayout(_bodyTab);
-    bodyLayout->setContentsMargins(5, 5, 5, 5);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addLayout(typeRow, 0, 0);
     bodyLayout->addWidget(_bodyEditor, 1, 0);
     bodyLayout->setRowStretch(2, 1);

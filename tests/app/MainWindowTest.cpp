@@ -10,6 +10,7 @@
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
 #include "../support/ShownText.h"
+#include "../support/SettleLayouts.h"
 #include "../support/TestHttpServer.h"
 
 #include <QAbstractItemView>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -510,6 +512,43 @@ TEST_F(MainWindowTest, TheBuilderGrowsToShowEveryHeaderRow)
     ASSERT_TRUE(WaitFor([&] { return shown().top() > 4 * addRow->height(); })) << "the rows are laid out";
     EXPECT_TRUE(WaitFor([&] { return viewport->rect().contains(shown()); }))
         << "the last row and \"+ Add Row\" are cut off";
+}
+
+TEST_F(MainWindowTest, TheBuilderIsAsTallAsThePageItShows)
+{
+    auto* tabs = Find<QTabWidget>(u"RequestTabs"_s);
+    auto* body = Find<QPlainTextEdit>(u"BodyEditor"_s);
+    auto responseTop = [&] { return Response()->mapTo(_window.get(), QPoint()).y(); };
+    Quorvel::Core::HttpRequestModel request;
+    request.Headers.Set(u"Accept"_s, u"*/*"_s);
+    Builder()->LoadRequest(request);
+    SettleLayouts();
+    const int getTop = responseTop();
+
+    // A POST with its Headers tab shown is no taller than a GET.
+    request.Method = u"POST"_s;
+    Builder()->LoadRequest(request);
+    SettleLayouts();
+    EXPECT_EQ(responseTop(), getTop);
+
+    // Its Body tab is as tall as the body editor needs, with no margin of its own.
+    tabs->setCurrentIndex(1);
+    SettleLayouts();
+    EXPECT_GT(responseTop(), getTop);
+    EXPECT_EQ(body->visibleRegion().boundingRect(), body->rect());
+    QWidget* page = tabs->currentWidget();
+    EXPECT_EQ(Find<QComboBox>(u"ContentTypeCombo"_s)->mapTo(page, QPoint()).y(), 0);
+    EXPECT_EQ(body->geometry(), QRect(0, body->y(), page->width(), body->height()));
+    tabs->setCurrentIndex(0);
+    SettleLayouts();
+    EXPECT_EQ(responseTop(), getTop);
+}
+
+TEST_F(MainWindowTest, TheWindowHasNoMinimumSize)
+{
+    EXPECT_EQ(_window->windowHandle()->minimumSize(), QSize(0, 0)) << "what the window manager is told";
+    _window->resize(200, 120);
+    EXPECT_EQ(_window->size(), QSize(200, 120));
 }
 
 TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)

@@ -7,6 +7,7 @@
 #include "../support/KeyCatcher.h"
 #include "../support/QtPrinters.h"
 #include "../support/ShownText.h"
+#include "../support/SettleLayouts.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -119,13 +120,6 @@ protected:
             if (ShownText(button) == name)
                 return button;
         return nullptr;
-    }
-
-    // Runs the layouts that wait, as the event loop does before it paints.
-    static void SettleLayouts()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 
     // The colour the list paints behind a file's name.
