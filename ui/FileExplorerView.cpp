@@ -18,6 +18,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -38,6 +39,15 @@ const QString RequestExtension = u".http"_s;
 [[noreturn]] void Fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+// Qt's folder picker keeps its history, last folder and view in a settings
+// file shared by every Qt program. This program keeps no settings between
+// runs, so that file is given a place that cannot be written or read.
+void KeepNoPickerSettings()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
 }
 
 bool IsNameBoxKey(int key)
@@ -156,6 +166,7 @@ void FileExplorerView::TriggerNewFile()
 void FileExplorerView::OnOpenFolderClick()
 {
     // A non-native picker: it looks the same everywhere and can be driven in tests.
+    KeepNoPickerSettings();
     auto* picker = new QFileDialog(this, u"Select Workspace Folder"_s);
     picker->setObjectName(u"folderPicker"_s);
     picker->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,6 +30,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QFileInfo>
 #include <QTest>
 #include <QWindow>
 
@@ -549,6 +551,36 @@ TEST_F(MainWindowTest, TheWindowHasNoMinimumSize)
     EXPECT_EQ(_window->windowHandle()->minimumSize(), QSize(0, 0)) << "what the window manager is told";
     _window->resize(200, 120);
     EXPECT_EQ(_window->size(), QSize(200, 120));
+}
+
+TEST(MainWindowSettings, PickingAFolderWritesNoSettingsFile)
+{
+    // Where Qt keeps what its programs remember, read on first use.
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    const QByteArray realConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", realHome);
+        qputenv("XDG_CONFIG_HOME", realConfig);
+    });
+    QTemporaryDir workspace;
+    {
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.findChild<FileExplorerView*>()->TriggerOpenFolder();
+        QFileDialog* picker = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }));
+        picker->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(workspace.path());
+        QTest::mouseClick(picker->findChild<QDialogButtonBox*>(u"buttonBox"_s)->button(QDialogButtonBox::Open),
+                          Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        ASSERT_EQ(window.findChild<QLabel*>(u"folderNameText"_s)->text(), QFileInfo(workspace.path()).fileName().toUpper());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
