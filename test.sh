@@ -22,6 +22,12 @@ build_and_test() {
 
 echo "== Release build"
 build_and_test build/release -DCMAKE_BUILD_TYPE=Release
+# The offscreen platform lacks the key bindings of a real desktop (a text box
+# takes Ctrl+E there), so the window and view tests run once more on X11.
+echo "== Release build on X11 (Xvfb)"
+for suite in quorvel_ui_tests quorvel_app_tests; do
+    QT_QPA_PLATFORM=xcb xvfb-run -a "build/release/tests/$suite" --gtest_brief=1
+done
 echo "== Debug build with sanitizers"
 build_and_test build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BUILD_BENCH=OFF
 echo "All tests passed in both builds."

@@ -58,6 +58,25 @@ void DeleteFile(const QString& path)
         throw std::runtime_error(QStringLiteral("Cannot delete '%1': %2").arg(path, file.errorString()).toStdString());
 }
 
+// The shortcuts that no control may take for itself.
+bool PrecedesControls(const QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F2)
+        return true;
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_S:
+    case Qt::Key_N:
+    case Qt::Key_O:
+    case Qt::Key_L:
+    case Qt::Key_E:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void FillBackground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -137,6 +156,8 @@ void MainWindow::BuildLayout()
     columns->addWidget(rightColumn, 0, 1);
     columns->setColumnStretch(1, 1);
     setCentralWidget(content);
+    // The window can be made as small as the user likes; what does not fit is cut off.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void MainWindow::ExecuteRequest(const HttpRequestModel& request)
@@ -217,13 +238,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Text boxes on X11 desktops take Ctrl+E as "end of line" (End does the
-    // same); in this window it opens the environment choice from anywhere.
+    // These shortcuts come first, whichever control has the focus:
+    // lists take any key that carries text for their type-ahead search, text
+    // boxes take Meta+letters as text and, on X11 desktops, Ctrl+E as "end of
+    // line". Enter is left to the controls that give it a meaning of their
+    // own (the URL box, the name box, the body editor) and bubbles up from
+    // the others.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() == Qt::Key_E && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && widget
-            && widget != this && widget->window() == this) {
+        if (PrecedesControls(key) && widget && widget != this && widget->window() == this) {
             OnWindowKeyDown(key);
             return true;
         }

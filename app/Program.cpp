@@ -5,6 +5,7 @@
 
 #include <QFont>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -27,7 +28,10 @@ int Program::Main(int& argc, char** argv)
 {
     Update::VelopackApp::Build().Run(argc, argv);
 
-    const std::unique_ptr<App> app = BuildApp(argc, argv);
+    // The application object gets the program's name alone: Qt's own options
+    // (-platform, -style, -reverse ...) change nothing, as any other argument.
+    int applicationArgc = std::min(argc, 1);
+    const std::unique_ptr<App> app = BuildApp(applicationArgc, argv);
     app->Initialize();
     app->OnFrameworkInitializationCompleted();
     return app->exec();

@@ -10,6 +10,7 @@ QUORVEL_PACKAGES=(
     libgtest-dev libbenchmark-dev libpcre2-dev
     clang libclang-rt-14-dev
     fonts-inter fonts-dejavu-core fonts-noto-color-emoji
+    qt6-qpa-plugins xvfb xauth
 )
 
 quorvel_install_packages() {

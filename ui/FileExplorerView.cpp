@@ -18,6 +18,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -39,6 +40,15 @@ const QString RequestExtension = u".http"_s;
 [[noreturn]] void Fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+// Qt's folder picker keeps its history, last folder and view in a settings
+// file shared by every Qt program. This program keeps no settings between
+// runs, so that file is given a place that cannot be written or read.
+void KeepNoPickerSettings()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
 }
 
 bool IsNameBoxKey(int key)
@@ -87,8 +97,10 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     connect(newRequestButton, &QPushButton::clicked, this, &FileExplorerView::ShowNewFileParams);
 
     // Name box for a new file or a rename; Enter, Escape and focus loss are
-    // handled in eventFilter.
-    _newFileInput = new QLineEdit(_mainView);
+    // handled in eventFilter. Its row, margins and all, shows only with it.
+    _nameRow = new QWidget(_mainView);
+    _nameRow->hide();
+    _newFileInput = new QLineEdit(_nameRow);
     _newFileInput->setObjectName(u"newFileInput"_s);
     _newFileInput->setPlaceholderText(u"filename (e.g. login)"_s);
     _newFileInput->hide();
@@ -98,6 +110,7 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     auto* fileScroll = new QScrollArea(_mainView);
     fileScroll->setFrameShape(QFrame::NoFrame);
     fileScroll->setWidgetResizable(true);
+    fileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _fileListPanel = new QWidget();
     _fileListPanel->setObjectName(u"fileList"_s);
     auto* fileListLayout = new QVBoxLayout(_fileListPanel);
@@ -124,14 +137,14 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     header->addLayout(titleRow);
     header->addSpacing(10);
     header->addWidget(newRequestButton);
-    auto* nameRow = new QVBoxLayout();
+    auto* nameRow = new QVBoxLayout(_nameRow);
     nameRow->setContentsMargins(10, 0, 10, 10);
     nameRow->addWidget(_newFileInput);
     auto* mainLayout = new QGridLayout(_mainView);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     mainLayout->addLayout(header, 0, 0);
-    mainLayout->addLayout(nameRow, 1, 0);
+    mainLayout->addWidget(_nameRow, 1, 0);
     mainLayout->addWidget(fileScroll, 2, 0);
     mainLayout->setRowStretch(2, 1);
 
@@ -154,6 +167,7 @@ void FileExplorerView::TriggerNewFile()
 void FileExplorerView::OnOpenFolderClick()
 {
     // A non-native picker: it looks the same everywhere and can be driven in tests.
+    KeepNoPickerSettings();
     auto* picker = new QFileDialog(this, u"Select Workspace Folder"_s);
     picker->setObjectName(u"folderPicker"_s);
     picker->setAttribute(Qt::WA_DeleteOnClose);
@@ -251,8 +265,13 @@ QString FileExplorerView::JoinPath(const QString& folder, const QString& name)
 
 QPushButton* FileExplorerView::CreateFileButton(const QString& path)
 {
-    auto* button = new QPushButton(QFileInfo(path).fileName(), _fileListPanel);
+    // The name as it is: an ampersand marks no mnemonic. A long name is cut
+    // at the column's edge; the list never scrolls sideways.
+    QString caption = QFileInfo(path).fileName();
+    caption.replace(u'&', u"&&"_s);
+    auto* button = new QPushButton(caption, _fileListPanel);
     button->setObjectName(u"fileButton"_s);
+    button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
     const bool isSelected = SelectedFilePath && *SelectedFilePath == path;
     button->setStyleSheet(isSelected
             ? u"QPushButton { background-color: #FF4500; color: #FFFFFF; border: none; text-align: left; padding: 5px 8px; }"_s
@@ -302,6 +321,10 @@ bool FileExplorerView::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
 
     switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        _nameRow->setVisible(!_newFileInput->isHidden());
+        break;
     case QEvent::ShortcutOverride:
         // Claims Enter and Escape, whatever the modifiers, before any window
         // shortcut can take them.

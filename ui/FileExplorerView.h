@@ -66,6 +66,7 @@ private:
     QWidget* _mainView;
     QLabel* _folderNameText;
     QWidget* _fileListPanel;
+    QWidget* _nameRow;
     QLineEdit* _newFileInput;
     std::optional<QString> _renameSourcePath;
     bool _isRenaming = false;

@@ -1,5 +1,7 @@
 #include "KeyValueEditor.h"
 
+#include "GrowingLineEdit.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -96,7 +98,7 @@ void KeyValueEditor::AddRow(const QString& key, const QString& value)
     keyBox->setPlaceholderText(u"Key"_s);
     keyBox->setFixedWidth(200);
 
-    auto* valueBox = new QLineEdit;
+    auto* valueBox = new GrowingLineEdit;
     valueBox->setObjectName(u"ValueInput"_s);
     valueBox->setMaxLength(std::numeric_limits<int>::max());
     valueBox->setText(value);
@@ -124,8 +126,9 @@ void KeyValueEditor::AddRow(const QString& key, const QString& value)
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(5);
     rowLayout->addWidget(keyBox);
-    rowLayout->addWidget(valueBox, 1);
+    rowLayout->addWidget(valueBox);
     rowLayout->addWidget(removeButton);
+    rowLayout->addStretch(1);
 
     _rowsPanel->addWidget(row);
 }

@@ -1,5 +1,8 @@
 #include "MessageBox.h"
 
+#include "ButtonStyle.h"
+#include "WrappingLabel.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,8 +10,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -70,19 +71,11 @@ QFuture<MessageBoxResult> MessageBox::ShowOver(QWidget* owner, const QString& ti
     titleLabel->setStyleSheet(u"color: #FFFFFF; font-weight: 700; font-size: 16px;"_s);
     box->_mainStack->addWidget(titleLabel);
 
-    // Message: wrapped at 400 pixels.
-    auto* messageLabel = new QLabel(text, box);
+    // Message: wrapped at 400 pixels, inside a word that is wider.
+    auto* messageLabel = new WrappingLabel(text, box);
     messageLabel->setObjectName(u"messageBoxText"_s);
-    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setStyleSheet(u"color: #D3D3D3;"_s);
-    messageLabel->setWordWrap(true);
     messageLabel->setMaximumWidth(400);
-    // A wrapping label picks a narrow width of its own; take the text's
-    // natural width instead, so it wraps only where it passes 400.
-    int naturalWidth = 0;
-    for (const QString& line : text.split(u'\n'))
-        naturalWidth = std::max(naturalWidth, messageLabel->fontMetrics().horizontalAdvance(line));
-    messageLabel->setMinimumWidth(std::min(naturalWidth + 1, 400));
     box->_mainStack->addWidget(messageLabel);
 
     // Button row, right-aligned.
@@ -97,6 +90,12 @@ QFuture<MessageBoxResult> MessageBox::ShowOver(QWidget* owner, const QString& ti
     }
     box->_mainStack->addLayout(buttonRow);
 
+    // The box itself holds the focus, not a button: a stray key answers
+    // nothing, and a question that deletes is answered only on purpose. It
+    // takes the focus without being a stop of the Tab chain.
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setFocus();
+
     // Window-modal over the owner and centred on it; open() never blocks.
     box->setWindowModality(Qt::WindowModal);
     box->open();
@@ -109,9 +108,9 @@ QPushButton* MessageBox::CreateButton(const QString& text, bool isPrimary,
     auto* button = new QPushButton(text);
     button->setObjectName(text.toLower() + u"Button"_s);
     button->setAutoDefault(false);
-    button->setStyleSheet(isPrimary
-            ? u"QPushButton { color: #FFFFFF; background-color: #FF4500; border: 1px solid #FF4500; padding: 5px 15px; }"_s
-            : u"QPushButton { color: #FFFFFF; background-color: #00FFFFFF; border: 1px solid #808080; padding: 5px 15px; }"_s);
+    const QColor orangeRed(0xFF, 0x45, 0x00);
+    button->setStyleSheet(isPrimary ? Quorvel::UI::ButtonStyle::Flat(orangeRed, orangeRed, Qt::white)
+                                    : Quorvel::UI::ButtonStyle::Flat(Qt::transparent, QColor(0x80, 0x80, 0x80), Qt::white));
     connect(button, &QPushButton::clicked, button, std::move(action));
     return button;
 }
@@ -127,6 +126,17 @@ void MessageBox::Answer(MessageBoxResult result)
 void MessageBox::keyPressEvent(QKeyEvent* event)
 {
     event->ignore();
+}
+
+void MessageBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // QDialog places a box as if it had a title bar, which this one has not:
+    // on X11 it would sit that much above the centre.
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    move(owner.center() - QPoint(width() / 2, height() / 2));
+    // The keys go to the box, also where the platform leaves a new window inactive.
+    activateWindow();
 }
 
 } // namespace Tesslark::UI

@@ -35,6 +35,8 @@ protected:
     // The box has no keys of its own: Escape neither answers nor closes it,
     // and Enter presses no default button.
     void keyPressEvent(QKeyEvent* event) override;
+    // Centres the box over its owner.
+    void showEvent(QShowEvent* event) override;
 
 private:
     MessageBox();

@@ -1,5 +1,7 @@
 #include "RequestBuilderView.h"
 
+#include "ButtonStyle.h"
+#include "FittingTabWidget.h"
 #include "KeyValueEditor.h"
 #include "MonospaceFont.h"
 
@@ -32,8 +34,8 @@ const QStringList ContentTypes = {
 
 const QString SendCaption = u"SEND 🚀"_s;
 const QString CancelCaption = u"CANCEL 🛑"_s;
-const QString SendStyle = u"QPushButton { background-color: #FF4500; color: #FFFFFF; }"_s;
-const QString CancelStyle = u"QPushButton { background-color: #8B0000; color: #FFFFFF; }"_s;
+const QColor SendColor(0xFF, 0x45, 0x00);
+const QColor CancelColor(0x8B, 0x00, 0x00);
 
 // The index of the item whose text equals text exactly; throws when there is none.
 int FindExactItem(const QComboBox* combo, const QString& text)
@@ -74,6 +76,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     _bodyEditor->setTabStopDistance(4 * _bodyEditor->fontMetrics().horizontalAdvance(u' '));
     _bodyEditor->setPlaceholderText(u"{ \"key\": \"value\" }"_s);
     connect(_bodyEditor, &QPlainTextEdit::textChanged, this, [this] { _bodyTextGiven = true; });
+    _bodyEditor->installEventFilter(this);
 
     // Environment choice: hidden until SetEnvironments gives it names.
     EnvironmentSelector = new QComboBox;
@@ -110,7 +113,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     });
     ApplyButtonState();
 
-    _tabs = new QTabWidget;
+    _tabs = new FittingTabWidget;
     _tabs->setObjectName(u"RequestTabs"_s);
     _tabs->addTab(_headersEditor, u"Headers"_s);
 
@@ -123,7 +126,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     typeRow->addStretch(1);
 
     auto* bodyLayout = new QGridLayout(_bodyTab);
-    bodyLayout->setContentsMargins(5, 5, 5, 5);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addLayout(typeRow, 0, 0);
     bodyLayout->addWidget(_bodyEditor, 1, 0);
     bodyLayout->setRowStretch(2, 1);
@@ -155,8 +158,7 @@ void RequestBuilderView::Clear()
     UrlInput->setText(QString());
     _methodCombo->setCurrentIndex(0);
     _headersEditor->Clear();
-    _bodyEditor->setPlainText(QString());
-    _bodyTextGiven = true;
+    SetBodyText(QString());
     UpdateBodyTabVisibility();
 }
 
@@ -197,8 +199,7 @@ void RequestBuilderView::LoadRequest(const Core::HttpRequestModel& request)
 {
     _methodCombo->setCurrentIndex(FindExactItem(_methodCombo, request.Method));
     UrlInput->setText(request.Url);
-    _bodyEditor->setPlainText(request.Body.value_or(QString()));
-    _bodyTextGiven = true;
+    SetBodyText(request.Body.value_or(QString()));
     _contentTypeCombo->setCurrentIndex(FindExactItem(_contentTypeCombo, request.ContentType));
     _headersEditor->SetData(request.Headers);
 }
@@ -211,8 +212,9 @@ Core::HttpRequestModel RequestBuilderView::GetCurrentRequest() const
     request.Url = UrlInput->text();
     if (_bodyTextGiven) {
         // toPlainText() would turn no-break spaces into spaces; the raw text
-        // keeps them and only its block separators become line feeds.
-        request.Body = _bodyEditor->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        // keeps them, and its block separators are the line breaks.
+        QString shown = _bodyEditor->document()->toRawText();
+        request.Body = shown == _givenBodyShown ? _givenBody : shown.replace(QChar::ParagraphSeparator, u"\r\n"_s);
     }
     if (_contentTypeCombo->currentIndex() >= 0)
         request.ContentType = _contentTypeCombo->currentText();
@@ -246,8 +248,30 @@ void RequestBuilderView::FocusEnvironment()
     EnvironmentSelector->showPopup();
 }
 
+void RequestBuilderView::SetBodyText(const QString& body)
+{
+    _bodyEditor->setPlainText(body);
+    _bodyTextGiven = true;
+    _givenBody = body;
+    _givenBodyShown = _bodyEditor->document()->toRawText();
+}
+
+bool RequestBuilderView::OnBodyKeyPress(QKeyEvent* event)
+{
+    // Left alone, Shift+Enter would insert U+2028, which looks like a line
+    // break but is sent and saved as that character, and Alt+Enter nothing.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    _bodyEditor->insertPlainText(u"\n"_s);
+    event->accept();
+    return true;
+}
+
 bool RequestBuilderView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _bodyEditor && event->type() == QEvent::KeyPress && OnBodyKeyPress(static_cast<QKeyEvent*>(event)))
+        return true;
     // Enter in the URL box sends, whatever the modifiers, and goes no further:
     // claiming the shortcut override keeps any Ctrl+Enter shortcut from firing,
     // and swallowing the key press keeps it from QLineEdit and from our parents.
@@ -267,7 +291,8 @@ bool RequestBuilderView::eventFilter(QObject* watched, QEvent* event)
 void RequestBuilderView::ApplyButtonState()
 {
     _sendButton->setText(_loading ? CancelCaption : SendCaption);
-    _sendButton->setStyleSheet(_loading ? CancelStyle : SendStyle);
+    const QColor face = _loading ? CancelColor : SendColor;
+    _sendButton->setStyleSheet(ButtonStyle::Flat(face, face, Qt::white));
 }
 
 } // namespace Quorvel::UI

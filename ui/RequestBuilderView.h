@@ -63,6 +63,10 @@ protected:
 
 private:
     void ApplyButtonState();
+    void SetBodyText(const QString& body);
+    // Enter, with any modifier but Ctrl and Meta (the window's send), breaks
+    // the line; returns whether it took the key.
+    bool OnBodyKeyPress(QKeyEvent* event);
 
     QComboBox* _methodCombo;
     QPushButton* _sendButton;
@@ -79,6 +83,10 @@ private:
     QPointer<QWidget> _focusWhileLoading;
     // The body stays absent from built requests until the editor is first given text.
     bool _bodyTextGiven = false;
+    // The editor keeps no line-end kinds: the body last given to it comes back
+    // as it was given while the editor still shows it unchanged.
+    QString _givenBody;
+    QString _givenBodyShown;
 };
 
 } // namespace Quorvel::UI

@@ -9,6 +9,8 @@
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
+#include "../support/ShownText.h"
+#include "../support/SettleLayouts.h"
 #include "../support/TestHttpServer.h"
 
 #include <QAbstractItemView>
@@ -25,11 +27,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QFileInfo>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -118,7 +126,7 @@ protected:
     QPushButton* FileButton(const QString& name) const
     {
         for (QPushButton* button : Explorer()->findChildren<QPushButton*>(u"fileButton"_s)) {
-            if (button->text() == name && button->isVisible())
+            if (ShownText(button) == name && button->isVisible())
                 return button;
         }
         return nullptr;
@@ -317,6 +325,29 @@ TEST_F(MainWindowTest, LoadEditAndSaveARequestFile)
     EXPECT_EQ(BodyText(), u"File Saved Successfully."_s);
 }
 
+TEST_F(MainWindowTest, AnUneditedBodyIsSentAndSavedWithTheLineEndsItWasReadWith)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    const QString path = workspace.filePath(u"post.http"_s);
+    // Written by hand with LF line ends; a saved file has CR LF throughout.
+    const QString text = u"POST %1\nContent-Type: application/json\n\n{\n  \"a\": 1\n}\n"_s.arg(server.Url());
+    WriteBytes(path, text.toUtf8());
+    OpenWorkspace(workspace.path());
+    ClickFile(u"post.http"_s);
+
+    ASSERT_TRUE(PressOnWindow(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_TRUE(WaitFor([&] { return !Loading(); }));
+    ASSERT_EQ(server.Requests().size(), 1);
+    EXPECT_TRUE(server.Requests().first().endsWith("\r\n\r\n{\r\n  \"a\": 1\r\n}")) << server.Requests().first().toStdString();
+
+    PressOnWindow(Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = ReadBytes(path);
+    EXPECT_EQ(saved, HttpFileParser::Serialize(HttpFileParser::Parse(text)).toUtf8());
+    EXPECT_EQ(saved.count("\n"), saved.count("\r\n")) << saved.toStdString();
+}
+
 TEST_F(MainWindowTest, SavingWithoutACurrentFileWritesNothing)
 {
     QTemporaryDir workspace;
@@ -509,6 +540,73 @@ TEST_F(MainWindowTest, TheBuilderGrowsToShowEveryHeaderRow)
         << "the last row and \"+ Add Row\" are cut off";
 }
 
+TEST_F(MainWindowTest, TheBuilderIsAsTallAsThePageItShows)
+{
+    auto* tabs = Find<QTabWidget>(u"RequestTabs"_s);
+    auto* body = Find<QPlainTextEdit>(u"BodyEditor"_s);
+    auto responseTop = [&] { return Response()->mapTo(_window.get(), QPoint()).y(); };
+    Quorvel::Core::HttpRequestModel request;
+    request.Headers.Set(u"Accept"_s, u"*/*"_s);
+    Builder()->LoadRequest(request);
+    SettleLayouts();
+    const int getTop = responseTop();
+
+    // A POST with its Headers tab shown is no taller than a GET.
+    request.Method = u"POST"_s;
+    Builder()->LoadRequest(request);
+    SettleLayouts();
+    EXPECT_EQ(responseTop(), getTop);
+
+    // Its Body tab is as tall as the body editor needs, with no margin of its own.
+    tabs->setCurrentIndex(1);
+    SettleLayouts();
+    EXPECT_GT(responseTop(), getTop);
+    EXPECT_EQ(body->visibleRegion().boundingRect(), body->rect());
+    QWidget* page = tabs->currentWidget();
+    EXPECT_EQ(Find<QComboBox>(u"ContentTypeCombo"_s)->mapTo(page, QPoint()).y(), 0);
+    EXPECT_EQ(body->geometry(), QRect(0, body->y(), page->width(), body->height()));
+    tabs->setCurrentIndex(0);
+    SettleLayouts();
+    EXPECT_EQ(responseTop(), getTop);
+}
+
+TEST_F(MainWindowTest, TheWindowHasNoMinimumSize)
+{
+    EXPECT_EQ(_window->windowHandle()->minimumSize(), QSize(0, 0)) << "what the window manager is told";
+    _window->resize(200, 120);
+    EXPECT_EQ(_window->size(), QSize(200, 120));
+}
+
+TEST(MainWindowSettings, PickingAFolderWritesNoSettingsFile)
+{
+    // Where Qt keeps what its programs remember, read on first use.
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    const QByteArray realConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", realHome);
+        qputenv("XDG_CONFIG_HOME", realConfig);
+    });
+    QTemporaryDir workspace;
+    {
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.findChild<FileExplorerView*>()->TriggerOpenFolder();
+        QFileDialog* picker = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }));
+        picker->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(workspace.path());
+        QTest::mouseClick(picker->findChild<QDialogButtonBox*>(u"buttonBox"_s)->button(QDialogButtonBox::Open),
+                          Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        ASSERT_EQ(window.findChild<QLabel*>(u"folderNameText"_s)->text(), QFileInfo(workspace.path()).fileName().toUpper());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
 {
     QTemporaryDir workspace;
@@ -563,4 +661,112 @@ TEST_F(MainWindowTest, TheUpdateCheckOfACopyThatIsNotInstalledEndsWithoutATrace)
     EXPECT_EQ(shown, QWidgetList({_window.get()}));
     EXPECT_TRUE(ResponseIdle());
     EXPECT_TRUE(Url()->isEnabled());
+}
+
+TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    // Names that begin with the shortcut letters: a list's type-ahead would pick them.
+    WriteBytes(workspace.filePath(u"env.json"_s),
+               u"{\"dev\": {\"host\": \"127.0.0.1:%1\"}, \"stage\": {}, \"new\": {}, \"ops\": {}, \"live\": {}, \"edge\": {}}"_s
+                   .arg(server.Port())
+                   .toUtf8());
+    const QString file = workspace.filePath(u"post.http"_s);
+    WriteBytes(file, "POST http://{{host}}/items\r\nAccept: */*\r\n\r\n{\"a\": 1}\r\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"post.http"_s);
+    ASSERT_EQ(_window->CurrentFilePath(), file);
+    // A response on show, so that its body and header rows can take the focus.
+    ASSERT_TRUE(PressOnWindow(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_TRUE(WaitFor([&] { return !Loading() && StatusText() == u"200 OK"_s; }));
+
+    auto* tabs = Find<QTabWidget>(u"RequestTabs"_s);
+    auto* nameBox = Find<QLineEdit>(u"newFileInput"_s);
+    QComboBox* environments = Builder()->EnvironmentSelector;
+    auto onTab = [&](int index, QWidget* widget) {
+        tabs->setCurrentIndex(index);
+        return widget;
+    };
+    auto pressed = [&](const QString& name, QWidget* widget) {
+        Find<QPushButton>(name)->click();
+        return widget;
+    };
+    const std::pair<const char*, std::function<QWidget*()>> controls[] = {
+        {"URL box", [&] { return Url(); }},
+        {"environment list", [&] { return environments; }},
+        {"method list", [&] { return Find<QComboBox>(u"MethodCombo"_s); }},
+        {"content-type list", [&] { return onTab(1, Find<QComboBox>(u"ContentTypeCombo"_s)); }},
+        {"header key box", [&] { return onTab(0, Find<QLineEdit>(u"KeyInput"_s)); }},
+        {"header value box", [&] { return onTab(0, Find<QLineEdit>(u"ValueInput"_s)); }},
+        {"body editor", [&] { return onTab(1, Find<QPlainTextEdit>(u"BodyEditor"_s)); }},
+        {"Send button", [&] { return SendButton(); }},
+        {"+ Add Row", [&] { return onTab(0, Find<QPushButton>(u"AddRowButton"_s)); }},
+        {"a row's ×", [&] { return onTab(0, Find<QPushButton>(u"RemoveRowButton"_s)); }},
+        {"+ New Request", [&] { return Find<QPushButton>(u"newRequestButton"_s); }},
+        {"a file button", [&] { return FileButton(u"post.http"_s); }},
+        {"the explorer's ×", [&] { return Find<QPushButton>(u"closeFolderButton"_s); }},
+        {"request tab strip", [&] { return tabs->tabBar(); }},
+        {"response Body toggle", [&] { return Find<QPushButton>(u"btnShowBody"_s); }},
+        {"response Headers toggle", [&] { return Find<QPushButton>(u"btnShowHeaders"_s); }},
+        {"response body", [&] { return pressed(u"btnShowBody"_s, Find<QWidget>(u"bodyText"_s)); }},
+        {"header list", [&] { return pressed(u"btnShowHeaders"_s, Find<QLabel>(u"headerValue"_s)); }},
+        {"name box",
+         [&] {
+             Explorer()->TriggerNewFile();
+             return nameBox;
+         }},
+    };
+
+    // What each shortcut visibly does, and how the test puts things back.
+    struct Shortcut {
+        const char* Name;
+        Qt::Key Key;
+        std::function<bool()> Happened;
+        std::function<void()> Undo;
+    };
+    const Shortcut shortcuts[] = {
+        {"Enter", Qt::Key_Return, [&] { return _window->CurrentSend() != nullptr; },
+         [&] { ASSERT_TRUE(WaitFor([&] { return !Loading(); })); }},
+        {"S", Qt::Key_S, [&] { return BodyText() == u"File Saved Successfully."_s; }, [] {}},
+        {"N", Qt::Key_N, [&] { return nameBox->hasFocus() && nameBox->text().isEmpty(); }, [] {}},
+        {"O", Qt::Key_O, [&] { return WaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }); },
+         [&] {
+             if (QWidget* picker = QApplication::activeModalWidget())
+                 picker->close();
+             ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+         }},
+        {"L", Qt::Key_L, [&] { return Url()->hasFocus() && Url()->selectedText() == Url()->text(); }, [] {}},
+        {"E", Qt::Key_E, [&] { return environments->view()->isVisible(); },
+         [&] { environments->hidePopup(); }},
+        {"F2", Qt::Key_F2, [&] { return nameBox->hasFocus() && nameBox->selectedText() == u"post.http"_s; }, [] {}},
+    };
+
+    for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::MetaModifier}) {
+        for (const Shortcut& shortcut : shortcuts) {
+            for (const auto& [controlName, prepare] : controls) {
+                SCOPED_TRACE(std::string(modifier == Qt::ControlModifier ? "Ctrl+" : "Meta+") + shortcut.Name
+                             + " typed in the " + controlName);
+                _window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+                QWidget* control = prepare();
+                ASSERT_TRUE(control);
+                control->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == control; }));
+                const auto request = Builder()->GetCurrentRequest();
+                const QString environment = environments->currentText();
+                Response()->SetText(QString());
+
+                QTest::keyClick(QApplication::focusWidget(), shortcut.Key, modifier);
+
+                // Enter in the name box names a file instead (Escape and Enter are its own).
+                const bool expected = !(control == nameBox && shortcut.Key == Qt::Key_Return);
+                EXPECT_EQ(shortcut.Happened(), expected);
+                shortcut.Undo();
+                EXPECT_EQ(Builder()->GetCurrentRequest(), request) << "the control took the key for itself";
+                EXPECT_EQ(environments->currentText(), environment);
+            }
+        }
+    }
 }

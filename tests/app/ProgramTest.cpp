@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -34,9 +37,24 @@ TEST(Program, AnInstallerHookEndsTheProcessWithExitCodeZero)
 
 TEST(Program, OtherArgumentsStartTheWindowAsUsual)
 {
-    std::unique_ptr<QProcess> process(Start({u"--no-such-option"_s, u"--veloapp-install"_s}));
-    // Still running well after start-up: the window is up and waiting for the user.
-    EXPECT_FALSE(process->waitForFinished(1500)) << process->readAllStandardError().toStdString();
-    process->kill();
-    process->waitForFinished(10000);
+    // Qt's own options among them: they reach no Qt object either.
+    const QStringList argumentSets[] = {
+        {u"--no-such-option"_s, u"--veloapp-install"_s},
+        {u"-platform"_s, u"nonexistent"_s},
+        {u"-platformpluginpath"_s, u"/nonexistent"_s},
+        {u"-reverse"_s, u"-style"_s, u"nonexistent"_s},
+    };
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& arguments : argumentSets)
+        processes.emplace_back(Start(arguments));
+
+    // Still running well after start-up: the window is up and waiting for
+    // the user. They all started together, so the first wait covers them all.
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        QProcess& process = *processes[i];
+        EXPECT_FALSE(process.waitForFinished(i == 0 ? 1500 : 0))
+            << argumentSets[i].join(u' ').toStdString() << ": " << process.readAllStandardError().toStdString();
+        process.kill();
+        process.waitForFinished(10000);
+    }
 }

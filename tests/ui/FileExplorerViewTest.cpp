@@ -7,6 +7,8 @@
 #include "../support/KeyCatcher.h"
 #include "../support/QtPrinters.h"
 #include "../support/RenameInterposer.h"
+#include "../support/SettleLayouts.h"
+#include "../support/ShownText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -18,6 +20,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,7 +110,7 @@ protected:
     {
         QStringList names;
         for (QPushButton* button : FileButtons())
-            names.append(button->text());
+            names.append(ShownText(button));
         names.sort();
         return names;
     }
@@ -114,7 +118,7 @@ protected:
     QPushButton* FileButton(const QString& name) const
     {
         for (QPushButton* button : FileButtons())
-            if (button->text() == name)
+            if (ShownText(button) == name)
                 return button;
         return nullptr;
     }
@@ -256,6 +260,49 @@ TEST_F(FileExplorerViewTest, CreatesANewRequestFileFromTheTypedName)
         EXPECT_FALSE(_input->isVisible());
         EXPECT_EQ(FileButton(QFileInfo(target).fileName()) != nullptr, c.listed);
     }
+}
+
+TEST_F(FileExplorerViewTest, NamesShowAsTheyAreAndALongOneIsCutAtTheColumnsEdge)
+{
+    const QString ampersand = u"R&D notes.http"_s;
+    const QString doubled = u"a&&b.http"_s;
+    const QString longName = u"a-request-file-whose-name-is-far-wider-than-the-column.http"_s;
+    for (const QString& name : {ampersand, doubled, longName})
+        WriteFile(name);
+    ChooseFolder(_folder);
+    EXPECT_EQ(ListedNames(), QStringList({ampersand, doubled, longName}));
+
+    // An ampersand marks no keyboard mnemonic: Alt+D does not press the file.
+    FileButton(longName)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_FALSE(FileButton(ampersand)->isDown());
+
+    // The list never scrolls sideways: the long name ends at the column's edge.
+    auto* scroll = _view->findChild<QScrollArea*>();
+    QPushButton* button = FileButton(longName);
+    SettleLayouts();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(button->mapTo(scroll->viewport(), QPoint(button->width(), 0)).x(), scroll->viewport()->width());
+    EXPECT_GT(button->fontMetrics().horizontalAdvance(longName), button->width());
+}
+
+TEST_F(FileExplorerViewTest, AHiddenNameBoxTakesNoRoom)
+{
+    WriteFile(u"a.http"_s);
+    ChooseFolder(_folder);
+    auto* scroll = _view->findChild<QScrollArea*>();
+    QPushButton* newRequest = ViewButton(u"newRequestButton"_s);
+    auto bottomOf = [&](QWidget* widget) { return widget->mapTo(_view, QPoint(0, widget->height())).y(); };
+    auto listTop = [&] { return scroll->mapTo(_view, QPoint()).y(); };
+
+    SettleLayouts();
+    EXPECT_EQ(listTop(), bottomOf(newRequest) + 10);
+    QTest::mouseClick(newRequest, Qt::LeftButton);
+    SettleLayouts();
+    EXPECT_EQ(listTop(), bottomOf(_input) + 10);
+    QTest::keyClick(_input, Qt::Key_Escape);
+    SettleLayouts();
+    EXPECT_EQ(listTop(), bottomOf(newRequest) + 10);
 }
 
 TEST_F(FileExplorerViewTest, ABlankNameOnlyHidesTheBox)

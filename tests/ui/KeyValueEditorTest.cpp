@@ -1,6 +1,7 @@
 #include "KeyValueEditor.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/SettleLayouts.h"
 
 #include <QLayout>
 #include <QLineEdit>
@@ -168,6 +169,25 @@ TEST_F(KeyValueEditorTest, RemovingEveryRowLeavesNoneUntilAddRowIsClicked)
     EXPECT_EQ(RowTexts(editor), (Pairs{{QString(), QString()}}));
     QTest::keyClicks(KeyBox(Rows(editor).at(0)), u"New"_s);
     EXPECT_EQ(Entries(editor.GetData()), (Pairs{{u"New"_s, u""_s}}));
+}
+
+TEST_F(KeyValueEditorTest, TheValueBoxGrowsWithItsTextAndTheRemoveButtonFollowsIt)
+{
+    editor.SetData(MapOf({{u"Accept"_s, u"*/*"_s}}));
+    QWidget* row = Rows(editor).at(0);
+    auto* remove = row->findChild<QPushButton*>(u"RemoveRowButton"_s);
+    SettleLayouts();
+    EXPECT_EQ(KeyBox(row)->width(), 200);
+    EXPECT_EQ(ValueBox(row)->width(), 200);
+    EXPECT_EQ(remove->x(), ValueBox(row)->geometry().right() + 1 + 5);
+
+    const QString token = u"Bearer "_s + QString(40, u'x');
+    ValueBox(row)->setFocus();
+    QTest::keyClicks(ValueBox(row), token);
+    SettleLayouts();
+    EXPECT_GT(ValueBox(row)->width(), ValueBox(row)->fontMetrics().horizontalAdvance(u"*/*"_s + token));
+    EXPECT_EQ(remove->x(), ValueBox(row)->geometry().right() + 1 + 5);
+    EXPECT_LE(remove->geometry().right(), editor.width());
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "../support/QtPrinters.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +25,16 @@ using Tesslark::UI::MessageBox;
 using Tesslark::UI::MessageBoxResult;
 
 namespace {
+
+// Pixels of text drawn on the box's dark surface.
+int InkPixels(const QImage& image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixelColor(x, y).lightness() > 100 ? 1 : 0;
+    return ink;
+}
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -139,6 +152,35 @@ TEST_F(MessageBoxTest, IsAFramelessWindowModalBoxCentredOverItsOwner)
     QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
 }
 
+TEST_F(MessageBoxTest, ButtonsShowWhenThePointerIsOverThemAndWhenPressed)
+{
+    MessageBox::Show(_owner.get(), u"Delete?"_s, u"Sure?"_s, 1);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    // The offscreen platform hands the pointer to the owner beneath the box;
+    // the run on X11 sees it reach the buttons.
+    const bool pointerReachesTheBox = QGuiApplication::platformName() != u"offscreen"_s;
+    const std::pair<QString, QColor> faces[] = {{u"Yes"_s, QColor(0xFF, 0x45, 0x00)}, {u"No"_s, QColor(0x1E, 0x1E, 0x1E)}};
+    for (const auto& [name, colour] : faces) {
+        SCOPED_TRACE(name.toStdString());
+        QPushButton* button = Button(box, name);
+        auto face = [&] { return box->grab().toImage().pixelColor(button->mapTo(box, QPoint(3, 3))); };
+        QTest::mouseMove(box->findChild<QLabel*>(u"messageBoxTitle"_s));
+        EXPECT_EQ(face(), colour);
+
+        if (pointerReachesTheBox) {
+            QTest::mouseMove(button);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }));
+            EXPECT_NE(face(), colour);
+        }
+        button->setDown(true);
+        EXPECT_NE(face(), colour);
+        button->setDown(false);
+    }
+    QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
+}
+
 TEST_F(MessageBoxTest, WrapsALongMessageButNotALongTitle)
 {
     const QString words = u"word "_s.repeated(60);
@@ -166,6 +208,52 @@ TEST_F(MessageBoxTest, WrapsALongMessageButNotALongTitle)
     message = box->findChild<QLabel*>(u"messageBoxText"_s);
     EXPECT_LT(message->height(), 3 * message->fontMetrics().height());
     QTest::mouseClick(Button(box, u"No"_s), Qt::LeftButton);
+}
+
+TEST_F(MessageBoxTest, AWordWiderThanTheBoxWrapsInsideIt)
+{
+    const QString name = u"AFileNameFarTooLongForOneLineOfTheBox"_s.repeated(4) + u".http"_s;
+    const QString text = u"The file '"_s + name + u"' already exists and cannot be created."_s;
+    MessageBox::Show(_owner.get(), u"Error"_s, text, 0);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    auto* message = box->findChild<QLabel*>(u"messageBoxText"_s);
+    EXPECT_EQ(message->text(), text);
+    EXPECT_LE(message->width(), 400);
+
+    // As much of the text is drawn as on one unbounded line: nothing is cut off.
+    const QImage shown = box->grab().toImage().copy(message->geometry().translated(message->parentWidget()->mapTo(box, QPoint())));
+    QImage oneLine(message->fontMetrics().horizontalAdvance(text) + 20, 2 * message->fontMetrics().height(),
+                   QImage::Format_RGB32);
+    oneLine.fill(QColor(0x1E, 0x1E, 0x1E));
+    QPainter painter(&oneLine);
+    painter.setFont(message->font());
+    painter.setPen(QColor(0xD3, 0xD3, 0xD3));
+    painter.drawText(QPoint(10, message->fontMetrics().ascent()), text);
+    painter.end();
+    EXPECT_NEAR(double(InkPixels(shown)) / InkPixels(oneLine), 1.0, 0.1);
+    QTest::mouseClick(Button(box, u"OK"_s), Qt::LeftButton);
+}
+
+TEST_F(MessageBoxTest, NoButtonHasTheFocusWhenTheBoxOpens)
+{
+    QFuture<MessageBoxResult> answer = MessageBox::Show(_owner.get(), u"Confirm Delete"_s, u"Sure?"_s, 1);
+    MessageBox* box = OpenBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_FALSE(qobject_cast<QPushButton*>(focused));
+
+    // A stray key answers nothing; a deliberate Tab, then Space, does.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Y})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_FALSE(answer.isFinished());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Button(box, u"Yes"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(answer.isFinished());
+    EXPECT_EQ(answer.result(), MessageBoxResult::Yes);
 }
 
 TEST_F(MessageBoxTest, ABoxClosedWithoutAButtonNeverAnswers)

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,15 @@ void ExpectSameRequest(const HttpRequestModel& actual, const HttpRequestModel& e
               Pairs(expected.Headers.begin(), expected.Headers.end()));
 }
 
+bool HasPixel(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
 // The builder inside a shown, active window, as in the program.
 class RequestBuilderViewTest : public ::testing::Test {
 protected:
@@ -73,7 +84,8 @@ protected:
         layout->addWidget(builder);
         window.resize(900, 500);
         window.show();
-        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
@@ -134,7 +146,6 @@ TEST_F(RequestBuilderViewTest, NewBuilderStartsIdleWithGetAndNoBody)
     EXPECT_TRUE(builder->UrlInput->placeholderText().startsWith(u"https://"_s));
     EXPECT_TRUE(builder->UrlInput->placeholderText().endsWith(u"/v1/resource"_s));
     EXPECT_EQ(SendButton()->text(), u"SEND 🚀"_s);
-    EXPECT_TRUE(SendButton()->styleSheet().contains(u"#FF4500"_s));
 }
 
 TEST_F(RequestBuilderViewTest, BodyTabFollowsTheMethodAndKeepsItsContent)
@@ -192,28 +203,72 @@ TEST_F(RequestBuilderViewTest, BodyIsAbsentUntilTheEditorIsGivenText)
     }
 }
 
-TEST_F(RequestBuilderViewTest, BodyEditorTakesTabAndReturnAsText)
+TEST_F(RequestBuilderViewTest, EveryEnterTheBodyEditorTakesIsACrLfLineBreak)
 {
     Select(MethodCombo(), u"POST"_s);
     BodyEditor()->setFocus();
-    QTest::keyClicks(BodyEditor(), u"{"_s);
-    QTest::keyClick(BodyEditor(), Qt::Key_Return);
-    QTest::keyClick(BodyEditor(), Qt::Key_Tab);
-    QTest::keyClicks(BodyEditor(), u"}"_s);
-    EXPECT_EQ(builder->GetCurrentRequest().Body, std::optional(u"{\n\t}"_s));
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> breaks[] = {
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Return, Qt::ShiftModifier},
+        {Qt::Key_Return, Qt::AltModifier},
+        {Qt::Key_Return, Qt::ShiftModifier | Qt::AltModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier},
+    };
+    for (const auto& [key, modifiers] : breaks) {
+        BodyEditor()->clear();
+        QTest::keyClicks(BodyEditor(), u"{"_s);
+        QTest::keyClick(BodyEditor(), key, modifiers);
+        QTest::keyClick(BodyEditor(), Qt::Key_Tab);
+        QTest::keyClicks(BodyEditor(), u"}"_s);
+        EXPECT_EQ(builder->GetCurrentRequest().Body, std::optional(u"{\r\n\t}"_s)) << key << " " << modifiers.toInt();
+    }
     EXPECT_TRUE(BodyEditor()->hasFocus());
+    EXPECT_TRUE(window.Keys.isEmpty());
+
+    // Ctrl+Enter and Meta+Enter are the window's send shortcut, not text.
+    QTest::keyClick(BodyEditor(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(BodyEditor(), Qt::Key_Return, Qt::MetaModifier);
+    EXPECT_EQ(builder->GetCurrentRequest().Body, std::optional(u"{\r\n\t}"_s));
+    EXPECT_EQ(window.Keys, QList<QKeyCombination>({Qt::ControlModifier | Qt::Key_Return,
+                                                   Qt::MetaModifier | Qt::Key_Return}));
 }
 
-TEST_F(RequestBuilderViewTest, LoadedTextComesBackUnchanged)
+TEST_F(RequestBuilderViewTest, ALoadedBodyComesBackByteForByte)
 {
-    // Characters a plain-text export would rewrite, and a URL past QLineEdit's default limit.
-    const QString body = u"{ \"a\": \"no\u00A0break\",\n\t\"b\": \"line\u2028sep\" }  "_s;
+    // Line ends of every kind, and characters a plain-text export would rewrite.
+    const QString bodies[] = {
+        u"{\r\n  \"a\": 1\r\n}"_s,
+        u"{\n\t\"a\": 1\n}"_s,
+        u"one\rtwo\r\nthree\n\nfour"_s,
+        u"{ \"a\": \"no\u00A0break\", \"b\": \"line\u2028sep\", \"c\": \"para\u2029sep\" }  "_s,
+    };
+    for (const QString& body : bodies) {
+        builder->LoadRequest(Request(u"PUT"_s, u"https://h.test/"_s, body, u"application/xml"_s, {}));
+        EXPECT_EQ(builder->GetCurrentRequest().Body, std::optional(body)) << body.toStdString();
+    }
+
+    // Once edited, every line break is CR LF, as a saved file has them.
+    builder->LoadRequest(Request(u"PUT"_s, u"https://h.test/"_s, u"a\r\nb"_s, u"application/xml"_s, {}));
+    Tabs()->setCurrentIndex(1);
+    BodyEditor()->setFocus();
+    BodyEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(BodyEditor(), Qt::Key_Return);
+    QTest::keyClicks(BodyEditor(), u"c"_s);
+    EXPECT_EQ(builder->GetCurrentRequest().Body, std::optional(u"a\r\nb\r\nc"_s));
+    // Undone back to what was loaded, it is the loaded text again.
+    QTest::keyClick(BodyEditor(), Qt::Key_Backspace);
+    QTest::keyClick(BodyEditor(), Qt::Key_Backspace);
+    EXPECT_EQ(builder->GetCurrentRequest().Body, std::optional(u"a\r\nb"_s));
+}
+
+TEST_F(RequestBuilderViewTest, ALongUrlComesBackWhole)
+{
     const QString url = u"  https://example.com/?q="_s + QString(40000, u'x') + u" "_s;
-    builder->LoadRequest(Request(u"PUT"_s, url, body, u"application/xml"_s, {}));
-    const HttpRequestModel loaded = builder->GetCurrentRequest();
-    EXPECT_EQ(loaded.Body, std::optional(body));
-    EXPECT_EQ(loaded.Url.size(), url.size());
-    EXPECT_TRUE(loaded.Url == url);
+    builder->LoadRequest(Request(u"GET"_s, url, std::nullopt, u"application/json"_s, {}));
+    const QString loaded = builder->GetCurrentRequest().Url;
+    EXPECT_EQ(loaded.size(), url.size());
+    EXPECT_TRUE(loaded == url);
 }
 
 TEST_F(RequestBuilderViewTest, LoadRequestFillsEveryInputButTheEnvironment)
@@ -315,8 +370,32 @@ TEST_F(RequestBuilderViewTest, LoadingDisablesTheInputsAndTurnsSendIntoCancel)
         for (const auto& [name, widget] : open)
             EXPECT_TRUE(widget->isEnabled()) << name << " loading=" << loading;
         EXPECT_EQ(SendButton()->text(), loading ? u"CANCEL 🛑"_s : u"SEND 🚀"_s);
-        EXPECT_TRUE(SendButton()->styleSheet().contains(loading ? u"#8B0000"_s : u"#FF4500"_s));
-        EXPECT_TRUE(SendButton()->styleSheet().contains(u"#FFFFFF"_s));
+    }
+}
+
+TEST_F(RequestBuilderViewTest, SendAndCancelHaveTheirExactFacesAndAHoverAndPressedLook)
+{
+    QPushButton* button = SendButton();
+    // A point of the face that the caption does not cover.
+    auto face = [&] { return button->grab().toImage().pixelColor(4, button->height() / 2); };
+    const std::pair<bool, QColor> states[] = {{false, QColor(0xFF, 0x45, 0x00)}, {true, QColor(0x8B, 0x00, 0x00)}};
+    for (const auto& [loading, colour] : states) {
+        SCOPED_TRACE(loading ? "loading" : "idle");
+        builder->SetLoading(loading);
+        builder->UrlInput->setFocus();
+        QTest::mouseMove(builder->UrlInput);
+        EXPECT_EQ(face(), colour);
+        EXPECT_TRUE(HasPixel(button->grab().toImage(), Qt::white)) << "a white caption";
+
+        QTest::mouseMove(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }));
+        const QColor hovered = face();
+        EXPECT_NE(hovered, colour);
+        button->setDown(true);
+        const QColor pressed = face();
+        button->setDown(false);
+        EXPECT_NE(pressed, colour);
+        EXPECT_NE(pressed, hovered);
     }
 }
 
