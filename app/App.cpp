@@ -1,9 +1,11 @@
 #include "App.h"
 
+#include "HttpService.h"
 #include "MainWindow.h"
 
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +27,9 @@ void App::OnFrameworkInitializationCompleted()
     auto* window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    // libcurl loads on the HTTP client's own thread once the window is up:
+    // start-up does not wait for it, and neither does the first send.
+    QTimer::singleShot(0, window, &Core::HttpService::Prepare);
 }
 
 } // namespace Quorvel
