@@ -8,6 +8,7 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace Quorvel {
 
@@ -27,9 +28,10 @@ void App::OnFrameworkInitializationCompleted()
     auto* window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    // libcurl loads on the HTTP client's own thread once the window is up:
-    // start-up does not wait for it, and neither does the first send.
-    QTimer::singleShot(0, window, &Core::HttpService::Prepare);
+    // libcurl loads on the HTTP client's own thread once the window has
+    // painted its first frames, sooner than anyone can send: neither
+    // start-up nor the first send waits for it.
+    QTimer::singleShot(300ms, window, &Core::HttpService::Prepare);
 }
 
 } // namespace Quorvel

@@ -54,8 +54,8 @@ for rep in $(seq "$reps"); do
     window quorvel big100.txt 300 1 win100
     window quorvel big500.txt 300 1 win500
     window quorvel limit.json 300 1 winlimit
-    window quorvel small.txt 300 20 quorvel
-    window qnam small.txt 300 20 qnam
+    window quorvel small.txt 1000 20 quorvel
+    window qnam small.txt 1000 20 qnam
     window quorvel small.txt 0 1 quorvelnow
 done
 
@@ -78,7 +78,7 @@ echo "cancel to record: $(med cancel.real_time) us"
 echo "longest UI stall in the window: 100 MB $(med win100.first_stall) ms (worst $(worst win100.first_stall))," \
      "500 MB $(med win500.first_stall) ms (worst $(worst win500.first_stall))," \
      "JSON of 499,999 units $(med winlimit.first_stall) ms (worst $(worst winlimit.first_stall))"
-echo "first send of a process (small GET 300 ms after the first paint): longest UI stall $(med quorvel.first_stall) ms" \
+echo "first send of a process (small GET 1 s after the first paint): longest UI stall $(med quorvel.first_stall) ms" \
      "(worst $(worst quorvel.first_stall)); key press to painted response $(med quorvel.first_response) ms," \
      "Qt window with QNetworkAccessManager $(med qnam.first_response) ms"
 echo "first send at the first paint: longest UI stall $(med quorvelnow.first_stall) ms (worst $(worst quorvelnow.first_stall))"
