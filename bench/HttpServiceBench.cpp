@@ -1,24 +1,25 @@
-// The sender against raw libcurl, side by side on one loopback nginx started
-// here with its own configuration in a temporary folder:
-//   small GETs     SendRequestAsync awaited on an event loop vs a reused easy handle
-//   100 MB body    to a complete record (UTF-8 decode included) vs raw libcurl into memory,
-//                  with the longest stall of the event loop and the peak memory per body byte
-//   cancel         from Cancel() to the completed record while a silent server holds the send
-// Run: quorvel_http_bench [--benchmark_repetitions=N]; the reports' medians are the figures.
+// The sender against raw libcurl doing the same work, side by side, on the
+// loopback nginx that bench/server.sh starts (its base URL in BENCH_URL):
+//   small GETs   SendRequestAsync awaited on an event loop vs a reused easy handle
+//   big bodies   100 MB and 500 MB to a complete record vs raw libcurl decoding
+//                into the same UTF-16 text with the same memory strategy
+//                (Utf8StreamDecoder sized by the declared length); neither side
+//                times freeing it. Counters: the peak memory per body byte and
+//                the longest stall of this thread's event loop
+//   cancel       from Cancel() to the completed record while a silent server holds the send
+// Run by bench/run.sh (warm: repetitions in one process) and bench/cold.sh (a
+// fresh process per repetition: --benchmark_filter=NAME with BENCH_ITERATIONS=1).
 
 #include "CancellationTokenSource.h"
 #include "HttpService.h"
+#include "Utf8StreamDecoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -27,90 +28,19 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 BigBytes = 100 * 1000 * 1000;
-
-QString SmallUrl;
-QString BigUrl;
+QString BaseUrl;
 QString SilentUrl;
 
-quint16 FreePort()
+QString BigUrl(std::int64_t megabytes)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
+    return BaseUrl + u"big%1.txt"_s.arg(megabytes);
 }
-
-// nginx from the system, serving a temporary folder on a free loopback port.
-class Nginx {
-public:
-    bool Start()
-    {
-        const QString root = _folder.path();
-        QFile small(root + u"/small.txt"_s);
-        if (!small.open(QIODevice::WriteOnly))
-            return false;
-        small.write(QByteArray(100, 's'));
-        small.close();
-        QFile big(root + u"/big.txt"_s);
-        if (!big.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray line = QByteArray(99, 'b') + '\n';
-        for (qint64 written = 0; written < BigBytes; written += line.size())
-            big.write(line);
-        big.close();
-
-        _port = FreePort();
-        QFile config(root + u"/nginx.conf"_s);
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write(QStringLiteral(
-                         "daemon off; master_process off; worker_processes 1;\n"
-                         "pid %1/nginx.pid; error_log %1/error.log;\n"
-                         "events { worker_connections 64; }\n"
-                         "http {\n"
-                         "  access_log off; sendfile on; keepalive_requests 1000000; keepalive_timeout 300s;\n"
-                         "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
-                         "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
-                         "  types { text/plain txt; }\n"
-                         "  server { listen 127.0.0.1:%2; root %1; }\n"
-                         "}\n")
-                         .arg(root)
-                         .arg(_port)
-                         .toUtf8());
-        config.close();
-        _process.start(u"nginx"_s, {u"-p"_s, root, u"-c"_s, root + u"/nginx.conf"_s});
-        if (!_process.waitForStarted())
-            return false;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, _port);
-            if (socket.waitForConnected(100))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
-    ~Nginx()
-    {
-        _process.terminate();
-        _process.waitForFinished(3000);
-    }
-
-    QString Url(const QString& path) const { return u"http://127.0.0.1:%1/"_s.arg(_port) + path; }
-
-private:
-    QTemporaryDir _folder;
-    QProcess _process;
-    quint16 _port = 0;
-};
 
 HttpResponseModel Await(QFuture<HttpResponseModel> future)
 {
@@ -135,29 +65,18 @@ size_t AppendTo(char* data, size_t size, size_t count, void* userData)
     return size * count;
 }
 
-// Resident-memory high-water mark, reset so that each iteration measures its own.
-long PeakKb()
+long StatusKb(const char* field)
 {
     QFile status(u"/proc/self/status"_s);
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
     }
     return 0;
 }
 
-long CurrentKb()
-{
-    QFile status(u"/proc/self/status"_s);
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
+// Resets the resident-memory high-water mark, so that each body measures its own.
 void ResetPeak()
 {
     QFile clear(u"/proc/self/clear_refs"_s);
@@ -168,7 +87,7 @@ void ResetPeak()
 void RawSmallGets(benchmark::State& state)
 {
     CURL* easy = curl_easy_init();
-    const QByteArray url = SmallUrl.toUtf8();
+    const QByteArray url = (BaseUrl + u"small.txt"_s).toUtf8();
     std::string body;
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendTo);
@@ -184,7 +103,7 @@ void RawSmallGets(benchmark::State& state)
 void ServiceSmallGets(benchmark::State& state)
 {
     HttpService service;
-    const HttpRequestModel request = Get(SmallUrl);
+    const HttpRequestModel request = Get(BaseUrl + u"small.txt"_s);
     for (auto _ : state) {
         const HttpResponseModel response = Await(service.SendRequestAsync(request, {}));
         if (response.SizeBytes != 100)
@@ -192,45 +111,78 @@ void ServiceSmallGets(benchmark::State& state)
     }
 }
 
-void RawBigBody(benchmark::State& state)
-{
-    CURL* easy = curl_easy_init();
-    const QByteArray url = BigUrl.toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendTo);
-    long peakKb = 0;
-    for (auto _ : state) {
-        std::string body;
-        body.reserve(BigBytes);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-        state.PauseTiming();
-        ResetPeak();
-        const long before = CurrentKb();
-        state.ResumeTiming();
-        if (curl_easy_perform(easy) != CURLE_OK || static_cast<qint64>(body.size()) != BigBytes)
-            state.SkipWithError("raw download failed");
-        peakKb = std::max(peakKb, PeakKb() - before);
+// What the client does with each body: reserve by the declared length, then
+// decode every piece as it arrives.
+struct RawDecode {
+    CURL* Easy = nullptr;
+    Utf8StreamDecoder Decoder;
+    bool Sized = false;
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* userData)
+    {
+        auto& self = *static_cast<RawDecode*>(userData);
+        if (!self.Sized) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(self.Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0)
+                self.Decoder.Reserve(length);
+            self.Sized = true;
+        }
+        self.Decoder.Append(QByteArrayView(data, qsizetype(size * count)));
+        return size * count;
     }
-    curl_easy_cleanup(easy);
-    state.SetBytesProcessed(state.iterations() * BigBytes);
-    state.counters["peak_per_body_byte"] = peakKb * 1024.0 / BigBytes;
+};
+
+void ReportBigBody(benchmark::State& state, std::int64_t bytes, long peakKb)
+{
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["peak_per_body_byte"] = peakKb * 1024.0 / double(bytes);
 }
 
-void ServiceBigBody(benchmark::State& state)
+void RawBigBody(benchmark::State& state, std::int64_t megabytes)
 {
+    const std::int64_t bytes = megabytes * 1000 * 1000;
+    CURL* easy = curl_easy_init();
+    const QByteArray url = BigUrl(megabytes).toUtf8();
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RawDecode::OnBody);
+    long peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetPeak();
+        const long before = StatusKb("VmRSS:");
+        {
+            RawDecode raw;
+            raw.Easy = easy;
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &raw);
+            state.ResumeTiming();
+            const CURLcode result = curl_easy_perform(easy);
+            const QString text = raw.Decoder.Finish();
+            state.PauseTiming();
+            if (result != CURLE_OK || text.size() != bytes)
+                state.SkipWithError("raw download failed");
+            peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
+        }
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(easy);
+    ReportBigBody(state, bytes, peakKb);
+}
+
+void ServiceBigBody(benchmark::State& state, std::int64_t megabytes)
+{
+    const std::int64_t bytes = megabytes * 1000 * 1000;
     HttpService service;
-    const HttpRequestModel request = Get(BigUrl);
+    const HttpRequestModel request = Get(BigUrl(megabytes));
     long peakKb = 0;
     qint64 longestStallUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetPeak();
-        const long before = CurrentKb();
-        state.ResumeTiming();
+        const long before = StatusKb("VmRSS:");
         // A timer that asks to run every millisecond shows how long the
         // event loop was kept from running it.
         QElapsedTimer sinceTick;
-        sinceTick.start();
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(1);
@@ -238,20 +190,22 @@ void ServiceBigBody(benchmark::State& state)
             longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
             sinceTick.restart();
         });
-        ticker.start();
         {
+            state.ResumeTiming();
+            sinceTick.start();
+            ticker.start();
             const HttpResponseModel response = Await(service.SendRequestAsync(request, {}));
-            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
-            if (response.SizeBytes != BigBytes || response.Body.size() != BigBytes)
-                state.SkipWithError("download failed");
-            peakKb = std::max(peakKb, PeakKb() - before);
             state.PauseTiming();
+            ticker.stop();
+            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
+            if (response.SizeBytes != bytes || response.Body.size() != bytes)
+                state.SkipWithError("download failed");
+            peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
         }
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * BigBytes);
-    state.counters["peak_per_body_byte"] = peakKb * 1024.0 / BigBytes;
-    state.counters["longest_ui_stall_ms"] = longestStallUs / 1000.0;
+    ReportBigBody(state, bytes, peakKb);
+    state.counters["longest_loop_stall_ms"] = longestStallUs / 1000.0;
 }
 
 void CancelLatency(benchmark::State& state)
@@ -275,26 +229,35 @@ void CancelLatency(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(RawSmallGets)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ServiceSmallGets)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RawBigBody)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(ServiceBigBody)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(CancelLatency)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Nginx nginx;
-    if (!nginx.Start()) {
-        std::fprintf(stderr, "nginx did not start\n");
+    BaseUrl = qEnvironmentVariable("BENCH_URL");
+    if (BaseUrl.isEmpty()) {
+        std::fprintf(stderr, "BENCH_URL is not set: run bench/run.sh or bench/cold.sh\n");
         return 1;
     }
-    SmallUrl = nginx.Url(u"small.txt"_s);
-    BigUrl = nginx.Url(u"big.txt"_s);
     // Accepts connections (the kernel does) and never answers.
     QTcpServer silent;
     silent.listen(QHostAddress::LocalHost);
     SilentUrl = u"http://127.0.0.1:%1/"_s.arg(silent.serverPort());
+
+    // Fresh-process runs ask for one iteration each.
+    const int iterations = qEnvironmentVariableIntValue("BENCH_ITERATIONS");
+    const auto times = [iterations](int warm) { return iterations > 0 ? iterations : warm; };
+    benchmark::RegisterBenchmark("RawSmallGets", RawSmallGets)->Iterations(times(2000))->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ServiceSmallGets", ServiceSmallGets)->Iterations(times(2000))->Unit(benchmark::kMicrosecond);
+    for (const std::int64_t megabytes : {100, 500}) {
+        benchmark::RegisterBenchmark(("RawBigBody/" + std::to_string(megabytes)).c_str(), RawBigBody, megabytes)
+            ->Iterations(times(3))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ServiceBigBody/" + std::to_string(megabytes)).c_str(), ServiceBigBody, megabytes)
+            ->Iterations(times(3))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("CancelLatency", CancelLatency)->Iterations(times(20))->UseManualTime()->Unit(benchmark::kMicrosecond);
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);

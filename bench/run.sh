@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs them all, side by side as each one
-# compares itself with its baseline. Installs what the benchmarks need beyond
-# the build: nginx for the sender, hyperfine and Xvfb for start-up.
+# Builds the benchmarks (Release) and runs them all, each side by side with
+# its baseline: first warm (repetitions in one process), then cold (a fresh
+# process per repetition, bench/cold.sh), then start-up. Installs what the
+# benchmarks need beyond the build: nginx for the sender, hyperfine and Xvfb
+# for the window and start-up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -13,7 +15,13 @@ cmake --build build/release -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 build/release/bench/json_highlighter_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 build/release/bench/quorvel_response_view_bench
-PATH="$PATH:/usr/sbin" build/release/bench/quorvel_http_bench
+(
+    source bench/server.sh
+    bench_server_start
+    trap bench_server_stop EXIT
+    build/release/bench/quorvel_http_bench
+)
 build/release/bench/quorvel_update_download_bench
 unset QT_QPA_PLATFORM
+bench/cold.sh
 bench/startup/startup.sh

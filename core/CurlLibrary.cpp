@@ -43,7 +43,6 @@ CurlLibrary::CurlLibrary(const char* fileName)
         resolve("curl_easy_reset", EasyReset);
         resolve("curl_easy_setopt", EasySetopt);
         resolve("curl_easy_getinfo", EasyGetinfo);
-        resolve("curl_easy_pause", EasyPause);
         resolve("curl_easy_perform", EasyPerform);
         resolve("curl_easy_strerror", EasyStrerror);
 
@@ -52,7 +51,9 @@ CurlLibrary::CurlLibrary(const char* fileName)
         resolve("curl_multi_setopt", MultiSetopt);
         resolve("curl_multi_add_handle", MultiAddHandle);
         resolve("curl_multi_remove_handle", MultiRemoveHandle);
-        resolve("curl_multi_socket_action", MultiSocketAction);
+        resolve("curl_multi_perform", MultiPerform);
+        resolve("curl_multi_poll", MultiPoll);
+        resolve("curl_multi_wakeup", MultiWakeup);
         resolve("curl_multi_info_read", MultiInfoRead);
 
         resolve("curl_url", Url);

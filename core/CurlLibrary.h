@@ -17,6 +17,7 @@ public:
 
     // The process's copy of "libcurl.so.4", loaded by the first call. A
     // failure is kept: that call and every later one throw the same error.
+    // Safe from any thread: a call while another thread loads waits for it.
     static const CurlLibrary& Instance();
 
     decltype(&curl_global_init) GlobalInit = nullptr;
@@ -28,7 +29,6 @@ public:
     decltype(&curl_easy_reset) EasyReset = nullptr;
     decltype(&curl_easy_setopt) EasySetopt = nullptr;
     decltype(&curl_easy_getinfo) EasyGetinfo = nullptr;
-    decltype(&curl_easy_pause) EasyPause = nullptr;
     decltype(&curl_easy_perform) EasyPerform = nullptr;
     decltype(&curl_easy_strerror) EasyStrerror = nullptr;
 
@@ -37,7 +37,9 @@ public:
     decltype(&curl_multi_setopt) MultiSetopt = nullptr;
     decltype(&curl_multi_add_handle) MultiAddHandle = nullptr;
     decltype(&curl_multi_remove_handle) MultiRemoveHandle = nullptr;
-    decltype(&curl_multi_socket_action) MultiSocketAction = nullptr;
+    decltype(&curl_multi_perform) MultiPerform = nullptr;
+    decltype(&curl_multi_poll) MultiPoll = nullptr;
+    decltype(&curl_multi_wakeup) MultiWakeup = nullptr;
     decltype(&curl_multi_info_read) MultiInfoRead = nullptr;
 
     decltype(&curl_url) Url = nullptr;

@@ -4,13 +4,11 @@
 #include "Utf8StreamDecoder.h"
 
 #include <QMetaObject>
-#include <QPromise>
-#include <QSocketNotifier>
-#include <QTimer>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 namespace Quorvel::Core {
@@ -20,17 +18,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How long one turn of the event loop may spend on decoding a body before the
-// transfer pauses, so that a large body never freezes the UI.
-constexpr std::chrono::milliseconds SliceBudget{3};
 // Easy handles kept for later exchanges; more than this many in parallel are
 // rare enough to make afresh.
 constexpr std::size_t MaxIdleHandles = 16;
 // Open connections kept for reuse. libcurl's own limit grows with the number
 // of exchanges that ever ran at once, so a burst would leave hundreds open.
 constexpr long MaxIdleConnections = 16;
-// The longest the timer waits before asking libcurl again (QTimer takes an int).
-constexpr long IdleWaitMs = 60'000;
+// The longest the client's thread sleeps before asking libcurl again; a new
+// exchange, a cancellation or libcurl's own timers wake it earlier.
+constexpr int IdleWaitMs = 60'000;
 
 QString TooLargeMessage()
 {
@@ -77,11 +73,10 @@ QByteArrayView Trimmed(QByteArrayView text)
 } // namespace
 
 struct HttpClient::Transfer {
-    HttpClient* Client = nullptr;
+    const CurlLibrary* Curl = nullptr;
     std::uint64_t Id = 0;
     Request Sent;
     Clock::time_point Deadline;
-    QPromise<Response> Promise;
 
     CURL* Easy = nullptr;
     curl_slist* HeaderList = nullptr;
@@ -96,9 +91,6 @@ struct HttpClient::Transfer {
     Utf8StreamDecoder Decoder;
     std::int64_t Received = 0;
     QString OwnError;
-
-    // Last, so that it goes first: no cancellation callback outlives the rest.
-    CancellationToken::Registration Registration;
 
     void ResetHop()
     {
@@ -129,7 +121,7 @@ struct HttpClient::Transfer {
         // These responses have no body, whatever length they announce.
         const int status = Result.StatusCode;
         if (Sent.Method != "HEAD" && status != 204 && status != 304)
-            Client->_curl.EasyGetinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            Curl->EasyGetinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > MaxBodyBytes) {
             OwnError = TooLargeMessage();
             return false;
@@ -151,7 +143,7 @@ struct HttpClient::Transfer {
     // followed: only http and https, and never from https down to http.
     std::optional<QByteArray> FollowableTarget(const QByteArray& location) const
     {
-        const CurlLibrary& curl = Client->_curl;
+        const CurlLibrary& curl = *Curl;
         std::optional<QByteArray> target;
         CURLU* base = curl.Url();
         CURLU* next = curl.Url();
@@ -221,13 +213,6 @@ struct HttpClient::Transfer {
             transfer.OwnError = TooLargeMessage();
             return 0;
         }
-        // Past its share of the event loop's time, the transfer waits for the
-        // next turn; libcurl keeps this piece and hands it over again then.
-        if (Clock::now() - transfer.Client->_sliceStart > SliceBudget) {
-            transfer.Received -= static_cast<std::int64_t>(length);
-            transfer.Client->ResumeLater(transfer.Id);
-            return CURL_WRITEFUNC_PAUSE;
-        }
         try {
             transfer.Decoder.Append(QByteArrayView(data, static_cast<qsizetype>(length)));
         } catch (const std::bad_alloc&) {
@@ -249,7 +234,7 @@ struct HttpClient::Transfer {
             Sent.Method = "GET";
             Sent.Body.reset();
         }
-        const CurlLibrary& curl = Client->_curl;
+        const CurlLibrary& curl = *Curl;
         CURLU* from = curl.Url();
         CURLU* to = curl.Url();
         curl.UrlSet(from, CURLUPART_URL, Sent.Url.constData(), 0);
@@ -267,52 +252,164 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient(const CurlLibrary& curl)
-    : _curl(curl)
+HttpClient::HttpClient(std::function<void()> ready)
+    : _ready(std::move(ready))
+    , _thread(&HttpClient::Run, this)
 {
-    _curl.GlobalInit(CURL_GLOBAL_DEFAULT);
-    _multi = _curl.MultiInit();
-    _timer = new QTimer(&_context);
-    _timer->setSingleShot(true);
-    QObject::connect(_timer, &QTimer::timeout, &_context, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
-    _curl.MultiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::OnSocket);
-    _curl.MultiSetopt(_multi, CURLMOPT_SOCKETDATA, this);
-    _curl.MultiSetopt(_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::OnTimer);
-    _curl.MultiSetopt(_multi, CURLMOPT_TIMERDATA, this);
-    _curl.MultiSetopt(_multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
 }
 
 HttpClient::~HttpClient()
 {
-    _closing = true;
-    for (auto& [id, transfer] : _running) {
-        _curl.MultiRemoveHandle(_multi, transfer->Easy);
-        _curl.EasyCleanup(transfer->Easy);
-        _curl.SlistFreeAll(transfer->HeaderList);
+    {
+        const std::lock_guard lock(_mutex);
+        _stopping = true;
+        WakeLocked();
     }
-    _running.clear();
-    for (void* easy : _idleHandles)
-        _curl.EasyCleanup(easy);
-    _curl.MultiCleanup(_multi);
-    _curl.GlobalCleanup();
+    _thread.join();
 }
 
 QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
 {
     auto transfer = std::make_unique<Transfer>();
-    transfer->Client = this;
-    transfer->Id = _nextId++;
+    const std::uint64_t id = _nextId++;
+    transfer->Id = id;
     transfer->Deadline = Clock::now() + request.Timeout;
     transfer->Sent = std::move(request);
-    transfer->Promise.start();
-    QFuture<Response> future = transfer->Promise.future();
-    // Cancel() may come from any thread; the transfer is ended on this one,
-    // at the next turn of its event loop.
-    transfer->Registration = token.Register([this, id = transfer->Id] {
-        QMetaObject::invokeMethod(&_context, [this, id] { Cancel(id); }, Qt::QueuedConnection);
+    Pending& pending = _pending[id];
+    pending.Promise.start();
+    QFuture<Response> future = pending.Promise.future();
+    {
+        const std::lock_guard lock(_mutex);
+        if (!_failure.isEmpty()) {
+            Response failed;
+            failed.Error = _failure;
+            failed.Finished = Clock::now();
+            Complete(id, std::move(failed));
+            return future;
+        }
+        _queued.push_back(std::move(transfer));
+        WakeLocked();
+    }
+    // After the transfer is queued, so that a token cancelled already cancels it.
+    pending.Registration = token.Register([this, id] {
+        const std::lock_guard lock(_mutex);
+        _cancelled.push_back(id);
+        WakeLocked();
     });
-    Begin(std::move(transfer));
     return future;
+}
+
+void HttpClient::WakeLocked()
+{
+    // Before libcurl is set up, the thread looks at its queues once it is.
+    if (_multi)
+        _curl->MultiWakeup(_multi);
+}
+
+void HttpClient::Complete(std::uint64_t id, Response response)
+{
+    const auto found = _pending.find(id);
+    if (found == _pending.end())
+        return;
+    Pending pending = std::move(found->second);
+    _pending.erase(found);
+    pending.Registration = {};
+    pending.Promise.addResult(std::move(response));
+    pending.Promise.finish();
+}
+
+void HttpClient::Post(std::uint64_t id, Response response)
+{
+    QMetaObject::invokeMethod(
+        &_context, [this, id, response = std::move(response)]() mutable { Complete(id, std::move(response)); },
+        Qt::QueuedConnection);
+}
+
+void HttpClient::Run()
+{
+    if (!SetUp())
+        return;
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> queued;
+        std::vector<std::uint64_t> cancelled;
+        {
+            const std::lock_guard lock(_mutex);
+            if (_stopping)
+                break;
+            queued.swap(_queued);
+            cancelled.swap(_cancelled);
+        }
+        for (std::unique_ptr<Transfer>& transfer : queued)
+            Begin(std::move(transfer));
+        for (const std::uint64_t id : cancelled)
+            Cancel(id);
+
+        int active = 0;
+        _curl->MultiPerform(_multi, &active);
+        int left = 0;
+        while (CURLMsg* message = _curl->MultiInfoRead(_multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            _curl->EasyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            Finish(*transfer, message->data.result);
+        }
+        // Returns early for libcurl's own timers and for MultiWakeup.
+        _curl->MultiPoll(_multi, nullptr, 0, IdleWaitMs, nullptr);
+    }
+    ShutDown();
+}
+
+bool HttpClient::SetUp()
+{
+    QString failure;
+    const CurlLibrary* curl = nullptr;
+    void* multi = nullptr;
+    try {
+        curl = &CurlLibrary::Instance();
+        if (curl->GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK || !(multi = curl->MultiInit()))
+            failure = u"The HTTP library could not be initialised."_s;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty()) {
+        const std::lock_guard lock(_mutex);
+        _failure = failure;
+        for (const std::unique_ptr<Transfer>& transfer : std::exchange(_queued, {})) {
+            Response failed;
+            failed.Error = failure;
+            failed.Finished = Clock::now();
+            Post(transfer->Id, std::move(failed));
+        }
+        return false;
+    }
+    curl->MultiSetopt(multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
+    {
+        const std::lock_guard lock(_mutex);
+        _curl = curl;
+        _multi = multi;
+    }
+    if (_ready)
+        _ready();
+    return true;
+}
+
+void HttpClient::ShutDown()
+{
+    for (auto& [id, transfer] : _running) {
+        _curl->MultiRemoveHandle(_multi, transfer->Easy);
+        _curl->EasyCleanup(transfer->Easy);
+        _curl->SlistFreeAll(transfer->HeaderList);
+    }
+    _running.clear();
+    for (void* easy : _idleHandles)
+        _curl->EasyCleanup(easy);
+    {
+        const std::lock_guard lock(_mutex);
+        _curl->MultiCleanup(_multi);
+        _multi = nullptr;
+    }
+    _curl->GlobalCleanup();
 }
 
 void HttpClient::Cancel(std::uint64_t id)
@@ -323,83 +420,17 @@ void HttpClient::Cancel(std::uint64_t id)
         return;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     _running.erase(found);
-    _curl.MultiRemoveHandle(_multi, transfer->Easy);
+    _curl->MultiRemoveHandle(_multi, transfer->Easy);
     transfer->Result = Response();
     transfer->Result.Result = Outcome::Cancelled;
     Deliver(std::move(transfer));
 }
 
-// libcurl's socket interface: it names the sockets to watch and when to call
-// it back; the Qt event loop does the waiting. Notifiers are kept per
-// descriptor and only switched off when libcurl lets go of a socket: the next
-// connection usually gets the same descriptor, and making them afresh for
-// each exchange costs more than the exchange's own system calls.
-int HttpClient::OnSocket(void*, int socket, int what, void* client, void*)
-{
-    auto& self = *static_cast<HttpClient*>(client);
-    if (self._closing)
-        return 0;
-    Watch& watch = self._watches[socket];
-    const auto update = [&self, socket](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool wanted) {
-        if (!notifier && wanted) {
-            notifier = new QSocketNotifier(socket, type, &self._context);
-            const int flag = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-            QObject::connect(notifier, &QSocketNotifier::activated, &self._context, [&self, socket, flag] { self.Act(socket, flag); });
-        }
-        if (notifier)
-            notifier->setEnabled(wanted);
-    };
-    update(watch.Read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    update(watch.Write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
-    return 0;
-}
-
-int HttpClient::OnTimer(void*, long timeoutMs, void* client)
-{
-    auto& self = *static_cast<HttpClient*>(client);
-    if (self._closing)
-        return 0;
-    if (timeoutMs < 0)
-        self._timer->stop();
-    else
-        self._timer->start(static_cast<int>(std::min<long>(timeoutMs, IdleWaitMs)));
-    return 0;
-}
-
-void HttpClient::ResumeLater(std::uint64_t id)
-{
-    QMetaObject::invokeMethod(
-        &_context,
-        [this, id] {
-            const auto found = _running.find(id);
-            if (found == _running.end())
-                return;
-            _sliceStart = Clock::now();
-            _curl.EasyPause(found->second->Easy, CURLPAUSE_CONT);
-            Act(CURL_SOCKET_TIMEOUT, 0);
-        },
-        Qt::QueuedConnection);
-}
-
-void HttpClient::Act(int socket, int events)
-{
-    _sliceStart = Clock::now();
-    int active = 0;
-    _curl.MultiSocketAction(_multi, socket, events, &active);
-    int queued = 0;
-    while (CURLMsg* message = _curl.MultiInfoRead(_multi, &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        Transfer* transfer = nullptr;
-        _curl.EasyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-        Finish(*transfer, message->data.result);
-    }
-}
-
 void HttpClient::Begin(std::unique_ptr<Transfer> transfer)
 {
+    transfer->Curl = _curl;
     if (_idleHandles.empty()) {
-        transfer->Easy = _curl.EasyInit();
+        transfer->Easy = _curl->EasyInit();
     } else {
         transfer->Easy = _idleHandles.back();
         _idleHandles.pop_back();
@@ -421,28 +452,28 @@ void HttpClient::BeginHop(Transfer& transfer)
     }
     transfer.ResetHop();
 
-    _curl.EasyReset(easy);
-    _curl.EasySetopt(easy, CURLOPT_PRIVATE, &transfer);
-    _curl.EasySetopt(easy, CURLOPT_URL, sent.Url.constData());
-    _curl.EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    _curl.EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    _curl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
-    _curl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    _curl->EasyReset(easy);
+    _curl->EasySetopt(easy, CURLOPT_PRIVATE, &transfer);
+    _curl->EasySetopt(easy, CURLOPT_URL, sent.Url.constData());
+    _curl->EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    _curl->EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    _curl->EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    _curl->EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     // Compressed bodies are handed over as they arrive.
-    _curl.EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    _curl->EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // A proxy's answer to CONNECT is no response of the server's.
-    _curl.EasySetopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    _curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
-    _curl.EasySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    _curl.EasySetopt(easy, CURLOPT_HEADERDATA, &transfer);
-    _curl.EasySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    _curl.EasySetopt(easy, CURLOPT_WRITEDATA, &transfer);
+    _curl->EasySetopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    _curl->EasySetopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorBuffer);
+    _curl->EasySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    _curl->EasySetopt(easy, CURLOPT_HEADERDATA, &transfer);
+    _curl->EasySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    _curl->EasySetopt(easy, CURLOPT_WRITEDATA, &transfer);
     if (!sent.CaFile.isEmpty())
-        _curl.EasySetopt(easy, CURLOPT_CAINFO, sent.CaFile.constData());
+        _curl->EasySetopt(easy, CURLOPT_CAINFO, sent.CaFile.constData());
 
     // libcurl's own "Accept: */*" and "Expect: 100-continue" are switched off
     // unless the request carries those headers itself.
-    _curl.SlistFreeAll(transfer.HeaderList);
+    _curl->SlistFreeAll(transfer.HeaderList);
     curl_slist* list = nullptr;
     bool hasAccept = false;
     bool hasExpect = false;
@@ -453,37 +484,37 @@ void HttpClient::BeginHop(Transfer& transfer)
         // drop one of white space alone, which the server trims to empty anyway.
         const bool blank = Trimmed(header.Value).isEmpty();
         const QByteArray line = blank ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value);
-        list = _curl.SlistAppend(list, line.constData());
+        list = _curl->SlistAppend(list, line.constData());
     }
     if (!hasAccept)
-        list = _curl.SlistAppend(list, "Accept:");
+        list = _curl->SlistAppend(list, "Accept:");
     if (!hasExpect)
-        list = _curl.SlistAppend(list, "Expect:");
+        list = _curl->SlistAppend(list, "Expect:");
     if (sent.Body)
-        list = _curl.SlistAppend(list, QByteArray("Content-Type: " + sent.ContentType).constData());
+        list = _curl->SlistAppend(list, QByteArray("Content-Type: " + sent.ContentType).constData());
     else if (sent.Method == "POST" || sent.Method == "PUT" || sent.Method == "PATCH")
         // Methods that define a body announce an empty one; some servers
         // refuse them with 411 otherwise.
-        list = _curl.SlistAppend(list, "Content-Length: 0");
+        list = _curl->SlistAppend(list, "Content-Length: 0");
     transfer.HeaderList = list;
-    _curl.EasySetopt(easy, CURLOPT_HTTPHEADER, list);
+    _curl->EasySetopt(easy, CURLOPT_HTTPHEADER, list);
 
     if (sent.Body) {
-        _curl.EasySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Body->size()));
-        _curl.EasySetopt(easy, CURLOPT_POSTFIELDS, sent.Body->constData());
-        _curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
+        _curl->EasySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.Body->size()));
+        _curl->EasySetopt(easy, CURLOPT_POSTFIELDS, sent.Body->constData());
+        _curl->EasySetopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
     } else if (sent.Method == "HEAD") {
         // Waiting for the body that a HEAD response announces would hang.
-        _curl.EasySetopt(easy, CURLOPT_NOBODY, 1L);
+        _curl->EasySetopt(easy, CURLOPT_NOBODY, 1L);
     } else if (sent.Method != "GET") {
-        _curl.EasySetopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
+        _curl->EasySetopt(easy, CURLOPT_CUSTOMREQUEST, sent.Method.constData());
     }
-    _curl.MultiAddHandle(_multi, easy);
+    _curl->MultiAddHandle(_multi, easy);
 }
 
 void HttpClient::Finish(Transfer& transfer, int curlResult)
 {
-    _curl.MultiRemoveHandle(_multi, transfer.Easy);
+    _curl->MultiRemoveHandle(_multi, transfer.Easy);
     if (curlResult == CURLE_OK && transfer.OwnError.isEmpty() && transfer.NextUrl) {
         transfer.Redirect(*transfer.NextUrl);
         BeginHop(transfer);
@@ -499,7 +530,7 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     } else if (curlResult != CURLE_OK) {
         result.Result = Outcome::Failed;
         const auto code = static_cast<CURLcode>(curlResult);
-        result.Error = QString::fromUtf8(transfer.ErrorBuffer[0] ? transfer.ErrorBuffer : _curl.EasyStrerror(code));
+        result.Error = QString::fromUtf8(transfer.ErrorBuffer[0] ? transfer.ErrorBuffer : _curl->EasyStrerror(code));
     } else {
         result = std::move(transfer.Result);
         result.Result = Outcome::Completed;
@@ -524,17 +555,16 @@ void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
         // A handle that ended in a failure or a cancellation may keep state
         // that a reset does not undo, so only a completed one is kept.
         if (transfer->Result.Result == Outcome::Completed && _idleHandles.size() < MaxIdleHandles) {
-            _curl.EasyReset(transfer->Easy);
+            _curl->EasyReset(transfer->Easy);
             _idleHandles.push_back(transfer->Easy);
         } else {
-            _curl.EasyCleanup(transfer->Easy);
+            _curl->EasyCleanup(transfer->Easy);
         }
         transfer->Easy = nullptr;
     }
-    _curl.SlistFreeAll(transfer->HeaderList);
+    _curl->SlistFreeAll(transfer->HeaderList);
     transfer->HeaderList = nullptr;
-    transfer->Promise.addResult(std::move(transfer->Result));
-    transfer->Promise.finish();
+    Post(transfer->Id, std::move(transfer->Result));
 }
 
 } // namespace Quorvel::Core

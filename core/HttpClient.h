@@ -6,27 +6,30 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-class QSocketNotifier;
-class QTimer;
 
 namespace Quorvel::Core {
 
 class CurlLibrary;
 
-// The process's one HTTP/1.1 client: a libcurl multi handle driven by the Qt
-// event loop of the thread that made it, so exchanges overlap and reuse
-// connections without a thread of their own and without blocking that thread.
-// It is used, and its results come back, on that thread alone.
+// The process's one HTTP/1.1 client: a libcurl multi handle on a thread of
+// its own, so that exchanges overlap, reuse connections and receive their
+// bodies without taking time from the thread that sends. That thread loads
+// libcurl too, so that making the client costs its maker nothing. Exchanges
+// are started, and their results come back, on the thread that made the
+// client; cancellations may come from any thread.
 class HttpClient {
 public:
     struct Header {
@@ -64,45 +67,64 @@ public:
     static constexpr std::int64_t MaxBodyBytes = 2'147'483'647;
     static constexpr int MaxRedirects = 50;
 
-    // Every libcurl call goes through curl, which must outlive the client.
-    explicit HttpClient(const CurlLibrary& curl);
+    // Starts the client's thread, which loads libcurl and then calls ready,
+    // on that thread, once libcurl is set up.
+    explicit HttpClient(std::function<void()> ready = {});
+    // Ends the exchanges still running without a result.
     ~HttpClient();
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts the exchange and returns at once; the event loop carries it on.
-    // A cancellation of token, from any thread, or the time-out, ends the
+    // Hands the exchange to the client's thread and returns at once. A
+    // cancellation of token, from any thread, or the time-out, ends the
     // exchange with Outcome::Cancelled.
     QFuture<Response> Start(Request request, const CancellationToken& token);
 
 private:
     struct Transfer;
-    struct Watch {
-        QSocketNotifier* Read = nullptr;
-        QSocketNotifier* Write = nullptr;
+    struct Pending {
+        QPromise<Response> Promise;
+        CancellationToken::Registration Registration;
     };
 
-    static int OnSocket(void* easy, int socket, int what, void* client, void* watch);
-    static int OnTimer(void* multi, long timeoutMs, void* client);
-    void Act(int socket, int events);
-    void ResumeLater(std::uint64_t id);
-    void Cancel(std::uint64_t id);
+    // On the client's thread.
+    void Run();
+    bool SetUp();
+    void ShutDown();
     void Begin(std::unique_ptr<Transfer> transfer);
     void BeginHop(Transfer& transfer);
+    void Cancel(std::uint64_t id);
     void Finish(Transfer& transfer, int curlResult);
     void Deliver(std::unique_ptr<Transfer> transfer);
+    void Post(std::uint64_t id, Response response);
+    // On the thread that made the client.
+    void Complete(std::uint64_t id, Response response);
+    // Under _mutex: has the client's thread look at its queues.
+    void WakeLocked();
 
-    const CurlLibrary& _curl;
-    void* _multi = nullptr;
+    // The thread that made the client.
     QObject _context;
-    QTimer* _timer = nullptr;
-    bool _closing = false;
-    std::chrono::steady_clock::time_point _sliceStart;
     std::uint64_t _nextId = 1;
+    std::unordered_map<std::uint64_t, Pending> _pending;
+
+    // Shared, under _mutex.
+    std::mutex _mutex;
+    std::vector<std::unique_ptr<Transfer>> _queued;
+    std::vector<std::uint64_t> _cancelled;
+    bool _stopping = false;
+    // Why libcurl cannot be used, once that is known.
+    QString _failure;
+    // Set once libcurl is set up; written under _mutex, then only read.
+    const CurlLibrary* _curl = nullptr;
+    void* _multi = nullptr;
+
+    // The client's thread.
+    std::function<void()> _ready;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> _running;
-    std::unordered_map<int, Watch> _watches;
     std::vector<void*> _idleHandles;
+    // Last, so that the thread starts with everything else in place.
+    std::thread _thread;
 };
 
 } // namespace Quorvel::Core

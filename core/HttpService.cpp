@@ -216,18 +216,12 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
         return QtFuture::makeReadyFuture(std::move(record));
     };
     try {
-        // libcurl is loaded here, by the first send, rather than at start-up;
-        // reading the URL already needs it.
-        const CurlLibrary& curl = CurlLibrary::Instance();
-        HttpClient::Request built = BuildRequest(curl, request);
+        // Reading the URL needs libcurl: when the client's thread is still
+        // loading it, this waits for it; without Prepare() it loads here.
+        HttpClient::Request built = BuildRequest(CurlLibrary::Instance(), request);
         built.Timeout = _timeout;
         built.CaFile = QFile::encodeName(_caFile);
-        if (!_client) {
-            _client = std::make_unique<HttpClient>(curl);
-            // Closes the client's connections at exit before OpenSSL's own
-            // clean-up, which libcurl registered just now.
-            std::atexit([] { _client.reset(); });
-        }
+        Prepare();
         return _client->Start(std::move(built), token)
             .then(QtFuture::Launch::Sync,
                   [start](HttpClient::Response response) { return Record(start, std::move(response)); });
@@ -236,6 +230,17 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
     }
+}
+
+void HttpService::Prepare()
+{
+    if (_client)
+        return;
+    _client = std::make_unique<HttpClient>([] {
+        // Closes the client's connections at exit before OpenSSL's own
+        // clean-up, which libcurl registered just now.
+        std::atexit([] { _client.reset(); });
+    });
 }
 
 void HttpService::SetTimeoutForTesting(std::chrono::milliseconds timeout)

@@ -3,15 +3,19 @@
 #include "JsonSyntaxHighlighter.h"
 
 #include <QFrame>
+#include <QFuture>
+#include <QPromise>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +25,10 @@ namespace {
 
 // JSON bodies this long or longer are shown uncoloured.
 constexpr qsizetype HighlightLimit = 500000;
+// JSON bodies from this long are coloured on a pool thread: their token
+// and run lists take so much fresh memory that the page faults alone would
+// hold up the window for more than a frame.
+constexpr qsizetype ColourInBackgroundFrom = 65536;
 
 const QColor SuccessColor(0x2E, 0x8B, 0x57);
 const QColor FailureColor(0xFF, 0x45, 0x00);
@@ -48,6 +56,24 @@ QString OneDecimal(double value)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+// Token runs in the highlighter's colours, the gaps between them plain.
+QList<BodyTextView::Run> ColouredRuns(const QString& body)
+{
+    const QList<Core::SyntaxHighlightRange> ranges = Core::JsonSyntaxHighlighter::Parse(body);
+    QList<BodyTextView::Run> runs;
+    runs.reserve(2 * ranges.size() + 1);
+    qsizetype position = 0;
+    for (const Core::SyntaxHighlightRange& range : ranges) {
+        if (range.Start > position)
+            runs.append({position, range.Start - position, QColor()});
+        runs.append({range.Start, range.Length, *range.Color});
+        position = range.Start + range.Length;
+    }
+    if (position < body.size())
+        runs.append({position, body.size() - position, QColor()});
+    return runs;
 }
 
 } // namespace
@@ -150,6 +176,7 @@ void ResponseView::SetText(const QString& text)
     _responseGrid->show();
     _statusBar->hide();
     SwitchTab(true);
+    ++_bodyFill;
     _bodyTextControl->SetPlainText(text);
 }
 
@@ -159,6 +186,7 @@ void ResponseView::Reset()
     _responseGrid->hide();
     _statusCodeText->clear();
     _metaText->clear();
+    ++_bodyFill;
     _bodyTextControl->Clear();
     RenderHeaders({});
 }
@@ -209,6 +237,7 @@ void ResponseView::SwitchTab(bool showBody)
 
 void ResponseView::RenderBodyWithHighlighting(const QString& body)
 {
+    const quint64 fill = ++_bodyFill;
     _bodyTextControl->Clear();
     if (body.isEmpty())
         return;
@@ -223,21 +252,23 @@ void ResponseView::RenderBodyWithHighlighting(const QString& body)
         _bodyTextControl->SetPlainText(body);
         return;
     }
-
-    // Token runs in the highlighter's colours, the gaps between them plain.
-    const QList<Core::SyntaxHighlightRange> ranges = Core::JsonSyntaxHighlighter::Parse(body);
-    QList<BodyTextView::Run> runs;
-    runs.reserve(2 * ranges.size() + 1);
-    qsizetype position = 0;
-    for (const Core::SyntaxHighlightRange& range : ranges) {
-        if (range.Start > position)
-            runs.append({position, range.Start - position, QColor()});
-        runs.append({range.Start, range.Length, *range.Color});
-        position = range.Start + range.Length;
+    if (body.size() < ColourInBackgroundFrom) {
+        _bodyTextControl->SetRuns(body, ColouredRuns(body));
+        return;
     }
-    if (position < body.size())
-        runs.append({position, body.size() - position, QColor()});
-    _bodyTextControl->SetRuns(body, std::move(runs));
+
+    // The body appears, in one piece, when its runs are ready, unless the
+    // area has been filled again by then.
+    auto promise = std::make_shared<QPromise<QList<BodyTextView::Run>>>();
+    promise->start();
+    promise->future().then(this, [this, fill, body](const QList<BodyTextView::Run>& runs) {
+        if (fill == _bodyFill)
+            _bodyTextControl->SetRuns(body, runs);
+    });
+    QThreadPool::globalInstance()->start([promise, body] {
+        promise->addResult(ColouredRuns(body));
+        promise->finish();
+    });
 }
 
 void ResponseView::RenderHeaders(const Core::OrderedMap<QString, QStringList>& headers)

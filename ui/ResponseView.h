@@ -32,6 +32,8 @@ public:
     void SetText(const QString& text);
     // Back to the idle panel, with everything emptied.
     void Reset();
+    // A JSON body of 65,536 units or more is coloured off the UI thread and
+    // appears once its colours are ready; the rest is shown at once.
     void SetResponse(const Core::HttpResponseModel& response);
 
     static QString FormatSize(qint64 bytes);
@@ -59,6 +61,9 @@ private:
     QPushButton* _btnShowHeaders = nullptr;
     // Row 0 of the response grid, hidden while a notice is shown.
     QFrame* _statusBar = nullptr;
+    // Counts the fills of the body area, so that a body coloured in the
+    // background is shown only if nothing has replaced it meanwhile.
+    quint64 _bodyFill = 0;
 };
 
 } // namespace Quorvel::UI

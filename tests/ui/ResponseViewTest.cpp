@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Quorvel::Core;
 using namespace Quorvel::UI;
@@ -200,8 +203,31 @@ TEST_F(ResponseViewTest, ColoursJsonOnlyBelowFiveHundredThousandUnits)
         body.append(u']');
         ASSERT_EQ(body.size(), length);
         _view.SetResponse(Response(200, body));
-        EXPECT_EQ(_view.BodyText(), body);
+        // A body this large is coloured in the background and shown when ready.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _view.BodyText() == body; }));
         EXPECT_EQ(_view.BodyRuns().size(), length == 499999 ? 3 : 1) << length;
+    }
+}
+
+// What fills the body area while a large JSON body is still being coloured
+// stays: the coloured body never shows over a later fill.
+TEST_F(ResponseViewTest, ALaterFillWinsOverABodyStillBeingColoured)
+{
+    QString large = u"[1"_s;
+    large.append(QString(200'000, u' '));
+    large.append(u']');
+    const std::function<void()> laterFills[] = {
+        [this] { _view.SetText(u"Request timed out or was cancelled."_s); },
+        [this] { _view.Reset(); },
+        [this] { _view.SetResponse(Response(200, u"{\"small\": 1}"_s)); },
+    };
+    for (const auto& fill : laterFills) {
+        _view.SetResponse(Response(200, large));
+        fill();
+        const QString shown = _view.BodyText();
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        EXPECT_EQ(_view.BodyText(), shown);
     }
 }
 
