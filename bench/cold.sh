@@ -56,6 +56,7 @@ for rep in $(seq "$reps"); do
     window quorvel limit.json 300 1 winlimit
     window quorvel small.txt 1000 20 quorvel
     window qnam small.txt 1000 20 qnam
+    window qnam_minimal small.txt 1000 20 minimal
     window quorvel small.txt 0 1 quorvelnow
 done
 
@@ -84,5 +85,6 @@ echo "first send of a process (small GET 1 s after the first paint): longest UI 
 echo "first send at the first paint: longest UI stall $(med quorvelnow.first_stall) ms (worst $(worst quorvelnow.first_stall))"
 quorvel=$(med quorvel.warm_response)
 qnam=$(med qnam.warm_response)
-echo "small GET, key press to painted response, later sends: Quorvel $quorvel ms, Qt window with QNetworkAccessManager" \
-     "$qnam ms: $(ratio "$quorvel" "$qnam")x; longest UI stall Quorvel $(med quorvel.warm_stall) ms, Qt $(med qnam.warm_stall) ms"
+echo "small GET, key press to painted response, later sends: Quorvel $quorvel ms, the same window built with" \
+     "QNetworkAccessManager $qnam ms: $(ratio "$quorvel" "$qnam")x; a window showing only status and body $(med minimal.warm_response) ms;" \
+     "longest UI stall Quorvel $(med quorvel.warm_stall) ms, Qt $(med qnam.warm_stall) ms"

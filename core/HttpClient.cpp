@@ -551,10 +551,13 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
 void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
 {
     transfer->Result.Finished = Clock::now();
+    // The result goes first: putting the handle away is nothing the caller waits for.
+    const Outcome outcome = transfer->Result.Result;
+    Post(transfer->Id, std::move(transfer->Result));
     if (transfer->Easy) {
         // A handle that ended in a failure or a cancellation may keep state
         // that a reset does not undo, so only a completed one is kept.
-        if (transfer->Result.Result == Outcome::Completed && _idleHandles.size() < MaxIdleHandles) {
+        if (outcome == Outcome::Completed && _idleHandles.size() < MaxIdleHandles) {
             _curl->EasyReset(transfer->Easy);
             _idleHandles.push_back(transfer->Easy);
         } else {
@@ -564,7 +567,6 @@ void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
     }
     _curl->SlistFreeAll(transfer->HeaderList);
     transfer->HeaderList = nullptr;
-    Post(transfer->Id, std::move(transfer->Result));
 }
 
 } // namespace Quorvel::Core

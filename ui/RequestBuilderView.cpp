@@ -1,6 +1,7 @@
 #include "RequestBuilderView.h"
 
 #include "ButtonStyle.h"
+#include "CaptionButton.h"
 #include "FittingTabWidget.h"
 #include "KeyValueEditor.h"
 #include "MonospaceFont.h"
@@ -103,7 +104,7 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     UrlInput->installEventFilter(this);
 
     // Send/cancel button: what a click does is decided when it arrives.
-    _sendButton = new QPushButton;
+    _sendButton = new CaptionButton;
     _sendButton->setObjectName(u"SendButton"_s);
     connect(_sendButton, &QPushButton::clicked, this, [this] {
         if (_loading)
