@@ -42,11 +42,13 @@ QString BigUrl(std::int64_t megabytes)
     return BaseUrl + u"big%1.txt"_s.arg(megabytes);
 }
 
+// Waits on an event loop that ends as the result comes in, not one turn of
+// the loop later, so that the wait adds nothing the raw side does not have.
 HttpResponseModel Await(QFuture<HttpResponseModel> future)
 {
     if (!future.isFinished()) {
         QEventLoop loop;
-        future.then(&loop, [&loop](const HttpResponseModel&) { loop.quit(); });
+        future.then(QtFuture::Launch::Sync, [&loop](const HttpResponseModel&) { loop.quit(); });
         loop.exec();
     }
     return future.result();

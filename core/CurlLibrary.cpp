@@ -53,7 +53,6 @@ CurlLibrary::CurlLibrary(const char* fileName)
         resolve("curl_multi_remove_handle", MultiRemoveHandle);
         resolve("curl_multi_perform", MultiPerform);
         resolve("curl_multi_poll", MultiPoll);
-        resolve("curl_multi_wakeup", MultiWakeup);
         resolve("curl_multi_info_read", MultiInfoRead);
 
         resolve("curl_url", Url);

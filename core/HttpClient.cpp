@@ -11,6 +11,9 @@
 #include <exception>
 #include <new>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace Quorvel::Core {
 
 using namespace Qt::StringLiterals;
@@ -253,7 +256,8 @@ struct HttpClient::Transfer {
 };
 
 HttpClient::HttpClient(std::function<void()> ready)
-    : _ready(std::move(ready))
+    : _wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , _ready(std::move(ready))
     , _thread(&HttpClient::Run, this)
 {
 }
@@ -263,9 +267,10 @@ HttpClient::~HttpClient()
     {
         const std::lock_guard lock(_mutex);
         _stopping = true;
-        WakeLocked();
+        Wake();
     }
     _thread.join();
+    close(_wakeFd);
 }
 
 QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
@@ -288,22 +293,23 @@ QFuture<HttpClient::Response> HttpClient::Start(Request request, const Cancellat
             return future;
         }
         _queued.push_back(std::move(transfer));
-        WakeLocked();
+        Wake();
     }
     // After the transfer is queued, so that a token cancelled already cancels it.
     pending.Registration = token.Register([this, id] {
         const std::lock_guard lock(_mutex);
         _cancelled.push_back(id);
-        WakeLocked();
+        Wake();
     });
     return future;
 }
 
-void HttpClient::WakeLocked()
+void HttpClient::Wake()
 {
-    // Before libcurl is set up, the thread looks at its queues once it is.
-    if (_multi)
-        _curl->MultiWakeup(_multi);
+    // An eventfd beside libcurl's sockets wakes the thread sooner than
+    // libcurl's own wake-up, a socket pair.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(_wakeFd, &one, sizeof one);
 }
 
 void HttpClient::Complete(std::uint64_t id, Response response)
@@ -354,8 +360,11 @@ void HttpClient::Run()
             _curl->EasyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             Finish(*transfer, message->data.result);
         }
-        // Returns early for libcurl's own timers and for MultiWakeup.
-        _curl->MultiPoll(_multi, nullptr, 0, IdleWaitMs, nullptr);
+        // Returns early for libcurl's own timers and for a wake-up.
+        curl_waitfd wake{_wakeFd, CURL_WAIT_POLLIN, 0};
+        _curl->MultiPoll(_multi, &wake, 1, IdleWaitMs, nullptr);
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(_wakeFd, &count, sizeof count);
     }
     ShutDown();
 }

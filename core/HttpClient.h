@@ -100,8 +100,8 @@ private:
     void Post(std::uint64_t id, Response response);
     // On the thread that made the client.
     void Complete(std::uint64_t id, Response response);
-    // Under _mutex: has the client's thread look at its queues.
-    void WakeLocked();
+    // From any thread: has the client's thread look at its queues.
+    void Wake();
 
     // The thread that made the client.
     QObject _context;
@@ -118,6 +118,8 @@ private:
     // Set once libcurl is set up; written under _mutex, then only read.
     const CurlLibrary* _curl = nullptr;
     void* _multi = nullptr;
+    // Written to wake the client's thread; read by it.
+    int _wakeFd = -1;
 
     // The client's thread.
     std::function<void()> _ready;
