@@ -94,6 +94,8 @@ void RawSmallGets(benchmark::State& state)
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendTo);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    // Both sides start timing with the library loaded and a connection open.
+    curl_easy_perform(easy);
     for (auto _ : state) {
         body.clear();
         if (curl_easy_perform(easy) != CURLE_OK || body.size() != 100)
@@ -106,6 +108,7 @@ void ServiceSmallGets(benchmark::State& state)
 {
     HttpService service;
     const HttpRequestModel request = Get(BaseUrl + u"small.txt"_s);
+    Await(service.SendRequestAsync(request, {}));
     for (auto _ : state) {
         const HttpResponseModel response = Await(service.SendRequestAsync(request, {}));
         if (response.SizeBytes != 100)
