@@ -10,20 +10,15 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QStyleFactory>
-#include <QTest>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s URL DELAY_MS SENDS\n", argv[0]);
+    const std::optional<WindowBenchArguments> arguments = WindowBenchArguments::Parse(argc, argv);
+    if (!arguments)
         return 2;
-    }
-    const QString url = QString::fromLocal8Bit(argv[1]);
-    const int delayMs = std::atoi(argv[2]);
-    const int sends = std::atoi(argv[3]);
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
@@ -53,16 +48,6 @@ int main(int argc, char** argv)
     window.show();
 
     WindowProbe probe(&window);
-    probe.WaitUntilShown(delayMs);
-    for (int i = 0; i < sends; ++i) {
-        urlBox->setText(url);
-        bool started = false;
-        probe.Measure(
-            [&] {
-                QTest::keyClick(urlBox, Qt::Key_Return);
-                started = busy;
-            },
-            [&] { return started && !busy; });
-    }
+    probe.MeasureSends(*arguments, urlBox, [&] { return busy; });
     return 0;
 }

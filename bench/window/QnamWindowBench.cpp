@@ -22,7 +22,6 @@
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTabWidget>
-#include <QTest>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -38,13 +37,9 @@ QString ButtonSheet(const QString& face)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s URL DELAY_MS SENDS\n", argv[0]);
+    const std::optional<WindowBenchArguments> arguments = WindowBenchArguments::Parse(argc, argv);
+    if (!arguments)
         return 2;
-    }
-    const QString url = QString::fromLocal8Bit(argv[1]);
-    const int delayMs = std::atoi(argv[2]);
-    const int sends = std::atoi(argv[3]);
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
@@ -166,16 +161,6 @@ int main(int argc, char** argv)
     window.show();
 
     WindowProbe probe(&window);
-    probe.WaitUntilShown(delayMs);
-    for (int i = 0; i < sends; ++i) {
-        urlBox->setText(url);
-        bool started = false;
-        probe.Measure(
-            [&] {
-                QTest::keyClick(urlBox, Qt::Key_Return);
-                started = busy;
-            },
-            [&] { return started && !busy; });
-    }
+    probe.MeasureSends(*arguments, urlBox, [&] { return busy; });
     return 0;
 }

@@ -13,12 +13,33 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+
+// The command line that every window benchmark takes: URL DELAY_MS SENDS,
+// DELAY_MS being the time between the first paint and the first key press.
+struct WindowBenchArguments {
+    QString Url;
+    int DelayMs = 0;
+    int Sends = 0;
+
+    static std::optional<WindowBenchArguments> Parse(int argc, char** argv)
+    {
+        if (argc != 4) {
+            std::fprintf(stderr, "usage: %s URL DELAY_MS SENDS\n", argv[0]);
+            return std::nullopt;
+        }
+        return WindowBenchArguments{QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]), std::atoi(argv[3])};
+    }
+};
 
 class WindowProbe : public QObject {
 public:
@@ -59,6 +80,24 @@ public:
         std::printf("response_ms=%.3f stall_ms=%.3f stall_at_ms=%.1f\n", responseMs, _longestGapNs / 1e6,
                     _longestGapAtNs / 1e6);
         std::fflush(stdout);
+    }
+
+    // Waits for the first paint and the delay, then sends the URL the given
+    // number of times by Enter in urlBox, each measured until busy() has
+    // turned true and false again and the window has painted.
+    void MeasureSends(const WindowBenchArguments& arguments, QLineEdit* urlBox, const std::function<bool()>& busy)
+    {
+        WaitUntilShown(arguments.DelayMs);
+        for (int i = 0; i < arguments.Sends; ++i) {
+            urlBox->setText(arguments.Url);
+            bool started = false;
+            Measure(
+                [&] {
+                    QTest::keyClick(urlBox, Qt::Key_Return);
+                    started = busy();
+                },
+                [&] { return started && !busy(); });
+        }
     }
 
     void Idle(int ms)

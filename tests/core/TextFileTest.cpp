@@ -134,25 +134,57 @@ QString FailureOf(Action action)
 
 } // namespace
 
+namespace {
+
+// A plain file, one with a second name, and the name of a file to create,
+// in folder: writing too much text to each must fail with the system's
+// reason and leave every file as it was.
+class TooLargeWrites {
+public:
+    explicit TooLargeWrites(const QString& folder)
+        : _folder(folder)
+        , _path(folder + u"/r.http"_s)
+        , _linked(folder + u"/linked.http"_s)
+        , _created(folder + u"/new.http"_s)
+    {
+        WriteBytes(_path, QByteArray("keep me"));
+        WriteBytes(_linked, QByteArray("keep me too"));
+        EXPECT_EQ(link(QFile::encodeName(_linked).constData(), QFile::encodeName(folder + u"/other name"_s).constData()), 0);
+    }
+
+    void ExpectEachFailsWith(const QString& reason) const
+    {
+        const QString big(100000, u'x');
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(_path, big); }), u"Cannot write '"_s + _path + u"': "_s + reason);
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(_linked, big); }), u"Cannot write '"_s + _linked + u"': "_s + reason);
+        EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(_created, big); }), u"Cannot create '"_s + _created + u"': "_s + reason);
+    }
+
+    void ExpectNothingChanged() const
+    {
+        EXPECT_EQ(ReadBytes(_path), QByteArray("keep me"));
+        EXPECT_EQ(ReadBytes(_linked), QByteArray("keep me too"));
+        EXPECT_EQ(QDir(_folder).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+    }
+
+private:
+    QString _folder;
+    QString _path;
+    QString _linked;
+    QString _created;
+};
+
+} // namespace
+
 TEST(TextFile, AWriteCutByTheFileSizeLimitNamesTheReasonAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"r.http"_s);
-    const QString linked = dir.filePath(u"linked.http"_s);
-    WriteBytes(path, QByteArray("keep me"));
-    WriteBytes(linked, QByteArray("keep me too"));
-    ASSERT_EQ(link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other name"_s)).constData()), 0);
-    const QString big(100000, u'x');
+    const TooLargeWrites writes(dir.path());
     {
         const FileSizeLimit limit(4096);
-        EXPECT_EQ(FailureOf([&] { TextFile::Write(path, big); }), u"Cannot write '"_s + path + u"': File too large"_s);
-        EXPECT_EQ(FailureOf([&] { TextFile::Write(linked, big); }), u"Cannot write '"_s + linked + u"': File too large"_s);
-        const QString created = dir.filePath(u"new.http"_s);
-        EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(created, big); }), u"Cannot create '"_s + created + u"': File too large"_s);
+        writes.ExpectEachFailsWith(u"File too large"_s);
     }
-    EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
-    EXPECT_EQ(ReadBytes(linked), QByteArray("keep me too"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+    writes.ExpectNothingChanged();
 }
 
 TEST(TextFile, AFullDiskNamesTheReasonAndKeepsTheOldFile)
@@ -161,20 +193,9 @@ TEST(TextFile, AFullDiskNamesTheReasonAndKeepsTheOldFile)
     const SmallTmpfs disk(dir.path(), 64);
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a file system is not permitted here";
-    const QString path = dir.filePath(u"r.http"_s);
-    const QString linked = dir.filePath(u"linked.http"_s);
-    WriteBytes(path, QByteArray("keep me"));
-    WriteBytes(linked, QByteArray("keep me too"));
-    ASSERT_EQ(link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other name"_s)).constData()), 0);
-    const QString big(100000, u'x');
-    const QString created = dir.filePath(u"new.http"_s);
-
-    EXPECT_EQ(FailureOf([&] { TextFile::Write(path, big); }), u"Cannot write '"_s + path + u"': No space left on device"_s);
-    EXPECT_EQ(FailureOf([&] { TextFile::Write(linked, big); }), u"Cannot write '"_s + linked + u"': No space left on device"_s);
-    EXPECT_EQ(FailureOf([&] { TextFile::CreateNew(created, big); }), u"Cannot create '"_s + created + u"': No space left on device"_s);
-    EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
-    EXPECT_EQ(ReadBytes(linked), QByteArray("keep me too"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"linked.http"_s, u"other name"_s, u"r.http"_s}));
+    const TooLargeWrites writes(dir.path());
+    writes.ExpectEachFailsWith(u"No space left on device"_s);
+    writes.ExpectNothingChanged();
 }
 
 TEST(TextFile, AFileWithOtherNamesIsWrittenInPlace)
