@@ -30,6 +30,10 @@ constexpr long MaxIdleConnections = 16;
 // The longest the client's thread sleeps before asking libcurl again; a new
 // exchange, a cancellation or libcurl's own timers wake it earlier.
 constexpr int IdleWaitMs = 60'000;
+// How long the client's thread stays awake after its last exchange ended:
+// a caller often starts the next one from the result, and waking a sleeping
+// thread costs more than this wait.
+constexpr std::chrono::microseconds LingerTime{200};
 
 QString TooLargeMessage()
 {
@@ -273,7 +277,7 @@ HttpClient::~HttpClient()
     close(_wakeFd);
 }
 
-QFuture<HttpClient::Response> HttpClient::Start(Request request, const CancellationToken& token)
+void HttpClient::Start(Request request, const CancellationToken& token, Completion done)
 {
     auto transfer = std::make_unique<Transfer>();
     const std::uint64_t id = _nextId++;
@@ -281,8 +285,7 @@ QFuture<HttpClient::Response> HttpClient::Start(Request request, const Cancellat
     transfer->Deadline = Clock::now() + request.Timeout;
     transfer->Sent = std::move(request);
     Pending& pending = _pending[id];
-    pending.Promise.start();
-    QFuture<Response> future = pending.Promise.future();
+    pending.Done = std::move(done);
     {
         const std::lock_guard lock(_mutex);
         if (!_failure.isEmpty()) {
@@ -290,24 +293,25 @@ QFuture<HttpClient::Response> HttpClient::Start(Request request, const Cancellat
             failed.Error = _failure;
             failed.Finished = Clock::now();
             Complete(id, std::move(failed));
-            return future;
+            return;
         }
         _queued.push_back(std::move(transfer));
-        Wake();
     }
+    // Outside the lock, so that the woken thread does not wait for it.
+    Wake();
     // After the transfer is queued, so that a token cancelled already cancels it.
     pending.Registration = token.Register([this, id] {
         const std::lock_guard lock(_mutex);
         _cancelled.push_back(id);
         Wake();
     });
-    return future;
 }
 
 void HttpClient::Wake()
 {
     // An eventfd beside libcurl's sockets wakes the thread sooner than
     // libcurl's own wake-up, a socket pair.
+    _woken.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(_wakeFd, &one, sizeof one);
 }
@@ -320,8 +324,7 @@ void HttpClient::Complete(std::uint64_t id, Response response)
     Pending pending = std::move(found->second);
     _pending.erase(found);
     pending.Registration = {};
-    pending.Promise.addResult(std::move(response));
-    pending.Promise.finish();
+    pending.Done(std::move(response));
 }
 
 void HttpClient::Post(std::uint64_t id, Response response)
@@ -342,6 +345,7 @@ void HttpClient::Run()
             const std::lock_guard lock(_mutex);
             if (_stopping)
                 break;
+            _woken.store(false);
             queued.swap(_queued);
             cancelled.swap(_cancelled);
         }
@@ -360,6 +364,8 @@ void HttpClient::Run()
             _curl->EasyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             Finish(*transfer, message->data.result);
         }
+        if (std::exchange(_delivered, false) && _running.empty())
+            Linger();
         // Returns early for libcurl's own timers and for a wake-up.
         curl_waitfd wake{_wakeFd, CURL_WAIT_POLLIN, 0};
         _curl->MultiPoll(_multi, &wake, 1, IdleWaitMs, nullptr);
@@ -557,8 +563,16 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     Deliver(std::move(owned));
 }
 
+void HttpClient::Linger()
+{
+    const Clock::time_point until = Clock::now() + LingerTime;
+    while (!_woken.load() && Clock::now() < until)
+        std::this_thread::yield();
+}
+
 void HttpClient::Deliver(std::unique_ptr<Transfer> transfer)
 {
+    _delivered = true;
     transfer->Result.Finished = Clock::now();
     // The result goes first: putting the handle away is nothing the caller waits for.
     const Outcome outcome = transfer->Result.Result;

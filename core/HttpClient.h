@@ -3,12 +3,11 @@
 #include "CancellationToken.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -70,21 +69,24 @@ public:
     // Starts the client's thread, which loads libcurl and then calls ready,
     // on that thread, once libcurl is set up.
     explicit HttpClient(std::function<void()> ready = {});
-    // Ends the exchanges still running without a result.
+    // Ends the exchanges still running without calling their done.
     ~HttpClient();
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Hands the exchange to the client's thread and returns at once. A
-    // cancellation of token, from any thread, or the time-out, ends the
-    // exchange with Outcome::Cancelled.
-    QFuture<Response> Start(Request request, const CancellationToken& token);
+    using Completion = std::function<void(Response)>;
+
+    // Hands the exchange to the client's thread and returns at once; done
+    // gets the result on the thread that made the client (within this call
+    // when libcurl is known to be unusable). A cancellation of token, from
+    // any thread, or the time-out, ends the exchange with Outcome::Cancelled.
+    void Start(Request request, const CancellationToken& token, Completion done);
 
 private:
     struct Transfer;
     struct Pending {
-        QPromise<Response> Promise;
+        Completion Done;
         CancellationToken::Registration Registration;
     };
 
@@ -102,6 +104,8 @@ private:
     void Complete(std::uint64_t id, Response response);
     // From any thread: has the client's thread look at its queues.
     void Wake();
+    // On the client's thread: waits a moment for a wake-up before sleeping.
+    void Linger();
 
     // The thread that made the client.
     QObject _context;
@@ -120,11 +124,14 @@ private:
     void* _multi = nullptr;
     // Written to wake the client's thread; read by it.
     int _wakeFd = -1;
+    // Set with every wake-up, cleared as the client's thread takes the queues.
+    std::atomic<bool> _woken{false};
 
     // The client's thread.
     std::function<void()> _ready;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> _running;
     std::vector<void*> _idleHandles;
+    bool _delivered = false;
     // Last, so that the thread starts with everything else in place.
     std::thread _thread;
 };

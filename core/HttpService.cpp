@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QPromise>
 
 #include <curl/curl.h>
 
@@ -222,9 +223,18 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
         built.Timeout = _timeout;
         built.CaFile = QFile::encodeName(_caFile);
         Prepare();
-        return _client->Start(std::move(built), token)
-            .then(QtFuture::Launch::Sync,
-                  [start](HttpClient::Response response) { return Record(start, std::move(response)); });
+        auto promise = std::make_shared<QPromise<HttpResponseModel>>();
+        QFuture<HttpResponseModel> future = promise->future();
+        promise->start();
+        _client->Start(std::move(built), token, [start, promise](HttpClient::Response response) {
+            try {
+                promise->addResult(Record(start, std::move(response)));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
     } catch (const std::bad_alloc&) {
         return fail(u"Not enough memory to send this request."_s);
     } catch (const std::exception& error) {
