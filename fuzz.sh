@@ -15,7 +15,7 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/ubsan.supp
 mkdir -p "$build/findings"
-for target in request_file decoding env_json json_colouring utf8_stream substitution; do
+for target in request_file decoding env_json json_colouring utf8_stream substitution plain_url; do
     echo "== $target for $seconds s"
     # New inputs go to the build folder; the seeds in the repository stay as they are.
     mkdir -p "$build/corpus/$target"

@@ -1,14 +1,13 @@
 #include "App.h"
 
+#include "AfterFirstPaint.h"
 #include "HttpService.h"
 #include "MainWindow.h"
 
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace Quorvel {
 
@@ -27,11 +26,11 @@ void App::OnFrameworkInitializationCompleted()
 {
     auto* window = new MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // libcurl loads on the HTTP client's own thread once the window is on
+    // screen: start-up does not wait for it, and it is ready long before
+    // anyone can send.
+    new AfterFirstPaint(window, &Core::HttpService::Prepare);
     window->show();
-    // libcurl loads on the HTTP client's own thread once the window has
-    // painted its first frames, sooner than anyone can send: neither
-    // start-up nor the first send waits for it.
-    QTimer::singleShot(300ms, window, &Core::HttpService::Prepare);
 }
 
 } // namespace Quorvel

@@ -57,7 +57,9 @@ for rep in $(seq "$reps"); do
     window quorvel small.txt 1000 20 quorvel
     window qnam small.txt 1000 20 qnam
     window qnam_minimal small.txt 1000 20 minimal
+    window quorvel small.txt 100 1 quorvelsoon
     window quorvel small.txt 0 1 quorvelnow
+    window qnam small.txt 0 1 qnamnow
 done
 
 med() { median < "$out/$1"; }
@@ -82,7 +84,10 @@ echo "longest UI stall in the window: 100 MB $(med win100.first_stall) ms (worst
 echo "first send of a process (small GET 1 s after the first paint): longest UI stall $(med quorvel.first_stall) ms" \
      "(worst $(worst quorvel.first_stall)); key press to painted response $(med quorvel.first_response) ms," \
      "Qt window with QNetworkAccessManager $(med qnam.first_response) ms"
-echo "first send at the first paint: longest UI stall $(med quorvelnow.first_stall) ms (worst $(worst quorvelnow.first_stall))"
+echo "first send 100 ms after the first paint: longest UI stall $(med quorvelsoon.first_stall) ms (worst $(worst quorvelsoon.first_stall))"
+echo "first send at the first paint (the rest of start-up still painting): longest UI stall Quorvel" \
+     "$(med quorvelnow.first_stall) ms (worst $(worst quorvelnow.first_stall)), the same window with" \
+     "QNetworkAccessManager $(med qnamnow.first_stall) ms (worst $(worst qnamnow.first_stall))"
 quorvel=$(med quorvel.warm_response)
 qnam=$(med qnam.warm_response)
 echo "small GET, key press to painted response, later sends: Quorvel $quorvel ms, the same window built with" \

@@ -6,6 +6,12 @@ using namespace Qt::StringLiterals;
 
 namespace Quorvel::Core {
 
+namespace {
+
+constexpr const char* FileName = "libcurl.so.4";
+
+} // namespace
+
 CurlLibrary::CurlLibrary(const char* fileName)
 {
     SharedLibrary library(fileName, u"HTTP library"_s);
@@ -43,7 +49,12 @@ CurlLibrary::CurlLibrary(const char* fileName)
 
 const CurlLibrary& CurlLibrary::Instance()
 {
-    return SharedLibrary::LoadOnce<CurlLibrary>("libcurl.so.4");
+    return SharedLibrary::LoadOnce<CurlLibrary>(FileName);
+}
+
+bool CurlLibrary::IsLoaded()
+{
+    return SharedLibrary::IsLoaded<CurlLibrary>();
 }
 
 } // namespace Quorvel::Core

@@ -19,6 +19,8 @@ public:
     // failure is kept: that call and every later one throw the same error.
     // Safe from any thread: a call while another thread loads waits for it.
     static const CurlLibrary& Instance();
+    // Whether Instance() would return (or throw) at once.
+    static bool IsLoaded();
 
     decltype(&curl_global_init) GlobalInit = nullptr;
     decltype(&curl_global_cleanup) GlobalCleanup = nullptr;

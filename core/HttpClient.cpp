@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "CurlLibrary.h"
+#include "RequestUrl.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QMetaObject>
@@ -399,12 +400,12 @@ bool HttpClient::SetUp()
         return false;
     }
     curl->MultiSetopt(multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
-    {
-        const std::lock_guard lock(_mutex);
-        _curl = curl;
-        _multi = multi;
-    }
-    if (_ready)
+    const std::lock_guard lock(_mutex);
+    _curl = curl;
+    _multi = multi;
+    // A client already being destroyed is past being ready: the process may
+    // be exiting, and whatever ready would arrange for later could outlive it.
+    if (_ready && !_stopping)
         _ready();
     return true;
 }
@@ -444,6 +445,15 @@ void HttpClient::Cancel(std::uint64_t id)
 void HttpClient::Begin(std::unique_ptr<Transfer> transfer)
 {
     transfer->Curl = _curl;
+    if (transfer->Sent.ParseUrl) {
+        try {
+            transfer->Sent.Url = RequestUrl::Parse(*_curl, transfer->Sent.Url);
+        } catch (const std::runtime_error& error) {
+            transfer->Result.Error = QString::fromUtf8(error.what());
+            Deliver(std::move(transfer));
+            return;
+        }
+    }
     if (_idleHandles.empty()) {
         transfer->Easy = _curl->EasyInit();
     } else {

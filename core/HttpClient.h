@@ -46,6 +46,9 @@ public:
         std::chrono::milliseconds Timeout{0};
         // Certificate authorities to trust instead of the system's store.
         QByteArray CaFile;
+        // Url still to be read by libcurl's parser, on the client's thread:
+        // it came before libcurl had loaded.
+        bool ParseUrl = false;
     };
 
     enum class Outcome { Completed, Cancelled, Failed };
@@ -67,7 +70,8 @@ public:
     static constexpr int MaxRedirects = 50;
 
     // Starts the client's thread, which loads libcurl and then calls ready,
-    // on that thread, once libcurl is set up.
+    // on that thread, once libcurl is set up, unless the client is being
+    // destroyed by then.
     explicit HttpClient(std::function<void()> ready = {});
     // Ends the exchanges still running without calling their done.
     ~HttpClient();

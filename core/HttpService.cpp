@@ -2,12 +2,11 @@
 
 #include "CurlLibrary.h"
 #include "HttpClient.h"
+#include "RequestUrl.h"
 
 #include <QFile>
 #include <QHash>
 #include <QPromise>
-
-#include <curl/curl.h>
 
 #include <cstdlib>
 #include <exception>
@@ -55,54 +54,6 @@ bool IsBodyHeader(const QString& name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Percent-encodes, after the authority, what may not stand in a request
-// target: controls, spaces, non-ASCII bytes, " < > \ ^ ` { | } and a % that
-// starts no escape. An escape already written stays as it is, so nothing is
-// encoded twice. In the authority only spaces are escaped, which the URL
-// parser then refuses as a bad host name.
-QByteArray EncodeTarget(const QByteArray& url)
-{
-    const qsizetype schemeEnd = url.indexOf("://");
-    qsizetype pathStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    while (pathStart < url.size() && !QByteArrayView("/?#").contains(url[pathStart]))
-        ++pathStart;
-    QByteArray encoded = url.left(pathStart).replace(' ', "%20");
-    encoded.reserve(encoded.size() + (url.size() - pathStart) * 3);
-    for (qsizetype i = pathStart; i < url.size(); ++i) {
-        const char c = url[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool escape = c == '%' && i + 2 < url.size() && IsHexDigit(url[i + 1]) && IsHexDigit(url[i + 2]);
-        if (byte <= 0x20 || byte >= 0x7F || (c == '%' && !escape) || QByteArrayView("\"<>\\^`{|}").contains(c)) {
-            encoded += '%';
-            encoded += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
-}
-
-QByteArray ParseUrl(const CurlLibrary& curl, const QString& text)
-{
-    const QByteArray input = EncodeTarget(text.toUtf8());
-    CURLU* url = curl.Url();
-    char* normalised = nullptr;
-    CURLUcode code = curl.UrlSet(url, CURLUPART_URL, input.constData(), 0);
-    if (code == CURLUE_OK)
-        code = curl.UrlGet(url, CURLUPART_URL, &normalised, 0);
-    const QByteArray result = code == CURLUE_OK ? QByteArray(normalised) : QByteArray();
-    curl.Free(normalised);
-    curl.UrlCleanup(url);
-    if (code != CURLUE_OK)
-        Fail(QString::fromUtf8(curl.UrlStrerror(code)));
-    return result;
-}
-
 // Refuses what would change the message's framing or could not be sent as is.
 QByteArray HeaderValue(const QString& name, const QString& value)
 {
@@ -115,10 +66,16 @@ QByteArray HeaderValue(const QString& name, const QString& value)
     return value.toLatin1();
 }
 
-HttpClient::Request BuildRequest(const CurlLibrary& curl, const HttpRequestModel& request)
+HttpClient::Request BuildRequest(const HttpRequestModel& request)
 {
     HttpClient::Request built;
-    built.Url = ParseUrl(curl, HttpService::VerifyUrl(request.Url));
+    built.Url = RequestUrl::EncodeTarget(HttpService::VerifyUrl(request.Url).toUtf8());
+    // A send that comes while libcurl still loads does not wait for it when
+    // the URL is sure to parse; the client's thread reads it once loaded.
+    if (CurlLibrary::IsLoaded() || !RequestUrl::IsPlain(built.Url))
+        built.Url = RequestUrl::Parse(CurlLibrary::Instance(), built.Url);
+    else
+        built.ParseUrl = true;
 
     if (!IsToken(request.Method))
         Fail(u"\"%1\" is not a valid HTTP method."_s.arg(request.Method));
@@ -217,9 +174,7 @@ QFuture<HttpResponseModel> HttpService::SendRequestAsync(const HttpRequestModel&
         return QtFuture::makeReadyFuture(std::move(record));
     };
     try {
-        // Reading the URL needs libcurl: when the client's thread is still
-        // loading it, this waits for it; without Prepare() it loads here.
-        HttpClient::Request built = BuildRequest(CurlLibrary::Instance(), request);
+        HttpClient::Request built = BuildRequest(request);
         built.Timeout = _timeout;
         built.CaFile = QFile::encodeName(_caFile);
         Prepare();

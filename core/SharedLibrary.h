@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 #include <variant>
 
@@ -41,12 +42,23 @@ public:
                 return error;
             }
         }();
+        _loaded<Library>.store(true);
         if (const auto* error = std::get_if<std::runtime_error>(&loaded))
             throw *error;
         return std::get<Library>(loaded);
     }
 
+    // Whether LoadOnce<Library> has ended, loaded or failed; never waits.
+    template <typename Library>
+    static bool IsLoaded()
+    {
+        return _loaded<Library>.load();
+    }
+
 private:
+    template <typename Library>
+    static inline std::atomic<bool> _loaded{false};
+
     void* Symbol(const char* name) const;
 
     void* _handle = nullptr;

@@ -1,6 +1,7 @@
 #include "HttpService.h"
 
 #include "CancellationTokenSource.h"
+#include "CurlLibrary.h"
 #include "TestConnectProxy.h"
 #include "TestHttpServer.h"
 
@@ -167,7 +168,7 @@ TEST_F(HttpServiceTest, RunningOutOfMemoryWhileBuildingEndsInARecord)
     const auto sendUnderLimit = [this, &url] {
         const QString body(64 * 1024 * 1024, u'x');
         // Loads libcurl before the limit, so that only the body's copy fails.
-        _service.SendRequestAsync(MakeRequest(QString(), url), {});
+        CurlLibrary::Instance();
         QFile statm(u"/proc/self/statm"_s);
         statm.open(QIODevice::ReadOnly);
         const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE);
@@ -179,6 +180,19 @@ TEST_F(HttpServiceTest, RunningOutOfMemoryWhileBuildingEndsInARecord)
         std::_Exit(error && error->startsWith(u"Network Error: "_s) && error->size() > 15 ? 0 : 1);
     };
     EXPECT_EXIT(sendUnderLimit(), ::testing::ExitedWithCode(0), "Network Error: ");
+}
+
+// The program may end while the client's thread is still loading libcurl,
+// as when the window is closed as soon as it shows.
+TEST(HttpServiceExitTest, TheProgramEndsCleanlyWhileTheClientStillLoads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HttpService::Prepare();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Requests that cannot be built fail before anything is sent, and the result
