@@ -67,4 +67,12 @@ TEST(HttpClientTest, AUrlLeftToTheClientsThreadIsReadThere)
     EXPECT_EQ(refused->Result, HttpClient::Outcome::Failed);
     EXPECT_EQ(refused->Error, QString::fromUtf8(CurlLibrary::Instance().UrlStrerror(CURLUE_NO_HOST)));
     EXPECT_EQ(server.Requests().size(), 1);
+
+    // The client goes on as before after such a refusal.
+    const QByteArray large(1024 * 1024, 'x');
+    server.Respond("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(large.size()) + "\r\n\r\n" + large);
+    const std::optional<HttpClient::Response> after = Exchange(client, Get(url));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Result, HttpClient::Outcome::Completed);
+    EXPECT_EQ(after->Body, QString::fromLatin1(large));
 }
