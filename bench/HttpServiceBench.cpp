@@ -12,12 +12,12 @@
 
 #include "CancellationTokenSource.h"
 #include "HttpService.h"
+#include "ProcessMemory.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
@@ -65,25 +65,6 @@ size_t AppendTo(char* data, size_t size, size_t count, void* userData)
 {
     static_cast<std::string*>(userData)->append(data, size * count);
     return size * count;
-}
-
-long StatusKb(const char* field)
-{
-    QFile status(u"/proc/self/status"_s);
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-// Resets the resident-memory high-water mark, so that each body measures its own.
-void ResetPeak()
-{
-    QFile clear(u"/proc/self/clear_refs"_s);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 void RawSmallGets(benchmark::State& state)
@@ -138,7 +119,7 @@ struct RawDecode {
     }
 };
 
-void ReportBigBody(benchmark::State& state, std::int64_t bytes, long peakKb)
+void ReportBigBody(benchmark::State& state, std::int64_t bytes, qint64 peakKb)
 {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["peak_per_body_byte"] = peakKb * 1024.0 / double(bytes);
@@ -151,11 +132,11 @@ void RawBigBody(benchmark::State& state, std::int64_t megabytes)
     const QByteArray url = BigUrl(megabytes).toUtf8();
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RawDecode::OnBody);
-    long peakKb = 0;
+    qint64 peakKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetPeak();
-        const long before = StatusKb("VmRSS:");
+        ProcessMemory::ResetPeak();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
         {
             RawDecode raw;
             raw.Easy = easy;
@@ -166,7 +147,7 @@ void RawBigBody(benchmark::State& state, std::int64_t megabytes)
             state.PauseTiming();
             if (result != CURLE_OK || text.size() != bytes)
                 state.SkipWithError("raw download failed");
-            peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
+            peakKb = std::max(peakKb, ProcessMemory::StatusKb("VmHWM:") - before);
         }
         state.ResumeTiming();
     }
@@ -179,12 +160,12 @@ void ServiceBigBody(benchmark::State& state, std::int64_t megabytes)
     const std::int64_t bytes = megabytes * 1000 * 1000;
     HttpService service;
     const HttpRequestModel request = Get(BigUrl(megabytes));
-    long peakKb = 0;
+    qint64 peakKb = 0;
     qint64 longestStallUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetPeak();
-        const long before = StatusKb("VmRSS:");
+        ProcessMemory::ResetPeak();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
         // A timer that asks to run every millisecond shows how long the
         // event loop was kept from running it.
         QElapsedTimer sinceTick;
@@ -205,7 +186,7 @@ void ServiceBigBody(benchmark::State& state, std::int64_t megabytes)
             longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
             if (response.SizeBytes != bytes || response.Body.size() != bytes)
                 state.SkipWithError("download failed");
-            peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
+            peakKb = std::max(peakKb, ProcessMemory::StatusKb("VmHWM:") - before);
         }
         state.ResumeTiming();
     }

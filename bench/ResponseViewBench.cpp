@@ -3,11 +3,11 @@
 // QPlainTextEdit coloured through QTextCursor. Run by hand:
 //   build/release/bench/quorvel_response_view_bench --benchmark_counters_tabular=true
 #include "JsonSyntaxHighlighter.h"
+#include "ProcessMemory.h"
 #include "ResponseView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -61,25 +61,6 @@ QString SingleLineJson(qsizetype atLeast)
         text += u"{\"id\":"_s % QString::number(i) % u",\"name\":\"item "_s % QString::number(i) % u"\",\"ok\":true},"_s;
     text += u"{}]"_s;
     return text;
-}
-
-qint64 ProcStatusKb(const char* field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void ResetPeakMemory()
-{
-    QFile clearRefs(u"/proc/self/clear_refs"_s);
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
 }
 
 HttpResponseModel Response(const QString& body)
@@ -186,14 +167,14 @@ void BM_ResponseView_MultiLine50MB(benchmark::State& state)
 {
     ResponseView view;
     ShowAt1000x700(view);
-    ResetPeakMemory();
-    const qint64 before = ProcStatusKb("VmRSS:");
+    ProcessMemory::ResetPeak();
+    const qint64 before = ProcessMemory::StatusKb("VmRSS:");
     HttpResponseModel response;
     response.StatusCode = 200;
     response.Body = PrettyJson(50'000'000);
     response.SizeBytes = response.Body.size();
     TimeFills(state, view, response);
-    const double peak = double(ProcStatusKb("VmHWM:") - before) * 1024;
+    const double peak = double(ProcessMemory::StatusKb("VmHWM:") - before) * 1024;
     state.counters["peak_x_utf8"] = peak / double(response.SizeBytes);
     state.counters["view_x_utf8"] = (peak - 2.0 * double(response.Body.size())) / double(response.SizeBytes);
 }

@@ -477,7 +477,8 @@ void HttpClient::BeginHop(Transfer& transfer)
     }
     transfer.ResetHop();
 
-    _curl->EasyReset(easy);
+    // The handle comes clean: new, reset when put away, or reset after the
+    // previous hop.
     _curl->EasySetopt(easy, CURLOPT_PRIVATE, &transfer);
     _curl->EasySetopt(easy, CURLOPT_URL, sent.Url.constData());
     _curl->EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -542,6 +543,7 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     _curl->MultiRemoveHandle(_multi, transfer.Easy);
     if (curlResult == CURLE_OK && transfer.OwnError.isEmpty() && transfer.NextUrl) {
         transfer.Redirect(*transfer.NextUrl);
+        _curl->EasyReset(transfer.Easy);
         BeginHop(transfer);
         return;
     }

@@ -6,6 +6,7 @@
 #include "RequestBuilderView.h"
 #include "ResponseView.h"
 
+#include "../support/EnvironmentVariable.h"
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
@@ -30,7 +31,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTest>
 #include <QWindow>
@@ -581,14 +581,8 @@ TEST(MainWindowSettings, PickingAFolderWritesNoSettingsFile)
 {
     // Where Qt keeps what its programs remember, read on first use.
     QTemporaryDir home;
-    const QByteArray realHome = qgetenv("HOME");
-    const QByteArray realConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", realHome);
-        qputenv("XDG_CONFIG_HOME", realConfig);
-    });
+    const EnvironmentVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    const EnvironmentVariable configVariable("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
     QTemporaryDir workspace;
     {
         MainWindow window;
