@@ -7,8 +7,21 @@
 //                times freeing it. Counters: the peak memory per body byte and
 //                the longest stall of this thread's event loop
 //   cancel       from Cancel() to the completed record while a silent server holds the send
-// Run by bench/run.sh (warm: repetitions in one process) and bench/cold.sh (a
-// fresh process per repetition: --benchmark_filter=NAME with BENCH_ITERATIONS=1).
+// and on bench/BodyServer (BODY_URL), bodies with and without a declared length:
+//   ServiceBody/KIND/MB       MB megabytes with a Content-Length, chunked or
+//                             ended by the close; counter: peak per byte of text
+//   EndlessToLimit            an endless chunked body until the 2 GiB limit ends it
+//   SmallSends{Idle,DuringStream}  20 small GETs 50 ms apart, on an idle client
+//                             or while an endless body arrives on it; timed by
+//                             the slowest, counter: the median
+//   CancelStream/MS           Cancel() to the record of a stream of 150 MB/s,
+//                             MS milliseconds after it began
+// and without a server:
+//   DecodeUnknownLength/MIB   MIB mebibytes through Utf8StreamDecoder alone, in
+//                             pieces of 16 KiB with no length declared
+// Run by bench/run.sh (warm: repetitions in one process), bench/cold.sh and
+// bench/bodies.sh (a fresh process per repetition: --benchmark_filter=NAME
+// with BENCH_ITERATIONS=1).
 
 #include "CancellationTokenSource.h"
 #include "HttpService.h"
@@ -25,9 +38,11 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
@@ -35,7 +50,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString BaseUrl;
+QString BodyUrl;
 QString SilentUrl;
+const QString TooLarge = u"Network Error: The response body is larger than 2147483647 bytes."_s;
 
 QString BigUrl(std::int64_t megabytes)
 {
@@ -155,35 +172,59 @@ void RawBigBody(benchmark::State& state, std::int64_t megabytes)
     ReportBigBody(state, bytes, peakKb);
 }
 
-void ServiceBigBody(benchmark::State& state, std::int64_t megabytes)
+// The longest time this thread's event loop was kept from running a timer
+// that asks to run every millisecond.
+class LoopStallProbe {
+public:
+    LoopStallProbe()
+    {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        _ticker.setInterval(1);
+        QObject::connect(&_ticker, &QTimer::timeout, &_ticker, [this] { Tick(); });
+    }
+
+    void Start()
+    {
+        _sinceTick.start();
+        _ticker.start();
+    }
+
+    void Stop()
+    {
+        _ticker.stop();
+        Tick();
+    }
+
+    qint64 LongestUs() const { return _longestUs; }
+
+private:
+    void Tick()
+    {
+        _longestUs = std::max(_longestUs, _sinceTick.nsecsElapsed() / 1000);
+        _sinceTick.restart();
+    }
+
+    QTimer _ticker;
+    QElapsedTimer _sinceTick;
+    qint64 _longestUs = 0;
+};
+
+void ServiceBody(benchmark::State& state, const QString& url, std::int64_t bytes)
 {
-    const std::int64_t bytes = megabytes * 1000 * 1000;
     HttpService service;
-    const HttpRequestModel request = Get(BigUrl(megabytes));
+    const HttpRequestModel request = Get(url);
     qint64 peakKb = 0;
-    qint64 longestStallUs = 0;
+    LoopStallProbe stalls;
     for (auto _ : state) {
         state.PauseTiming();
         ProcessMemory::ResetPeak();
         const qint64 before = ProcessMemory::StatusKb("VmRSS:");
-        // A timer that asks to run every millisecond shows how long the
-        // event loop was kept from running it.
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
-            sinceTick.restart();
-        });
         {
             state.ResumeTiming();
-            sinceTick.start();
-            ticker.start();
+            stalls.Start();
             const HttpResponseModel response = Await(service.SendRequestAsync(request, {}));
             state.PauseTiming();
-            ticker.stop();
-            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
+            stalls.Stop();
             if (response.SizeBytes != bytes || response.Body.size() != bytes)
                 state.SkipWithError("download failed");
             peakKb = std::max(peakKb, ProcessMemory::StatusKb("VmHWM:") - before);
@@ -191,19 +232,107 @@ void ServiceBigBody(benchmark::State& state, std::int64_t megabytes)
         state.ResumeTiming();
     }
     ReportBigBody(state, bytes, peakKb);
-    state.counters["longest_loop_stall_ms"] = longestStallUs / 1000.0;
+    state.counters["peak_per_text_byte"] = peakKb * 1024.0 / double(bytes * qint64(sizeof(QChar)));
+    state.counters["longest_loop_stall_ms"] = stalls.LongestUs() / 1000.0;
 }
 
-void CancelLatency(benchmark::State& state)
+void DecodeUnknownLength(benchmark::State& state)
+{
+    const QByteArray piece(16 * 1024, 'b');
+    const std::int64_t bytes = state.range(0) * 1024 * 1024;
+    qint64 peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProcessMemory::ResetPeak();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
+        state.ResumeTiming();
+        Utf8StreamDecoder decoder;
+        for (std::int64_t at = 0; at < bytes; at += piece.size())
+            decoder.Append(piece);
+        QString text = decoder.Finish();
+        state.PauseTiming();
+        if (text.size() != bytes)
+            state.SkipWithError("decoding failed");
+        peakKb = std::max(peakKb, ProcessMemory::StatusKb("VmHWM:") - before);
+        text = QString();
+        state.ResumeTiming();
+    }
+    state.counters["peak_per_text_byte"] = peakKb * 1024.0 / double(bytes * qint64(sizeof(QChar)));
+}
+
+// Runs this thread's event loop for a while, so that sends go on meanwhile.
+void RunFor(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void EndlessToLimit(benchmark::State& state)
 {
     HttpService service;
-    const HttpRequestModel request = Get(SilentUrl);
+    const HttpRequestModel request = Get(BodyUrl + u"endless"_s);
+    qint64 peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProcessMemory::ResetPeak();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
+        state.ResumeTiming();
+        const HttpResponseModel response = Await(service.SendRequestAsync(request, {}));
+        state.PauseTiming();
+        if (response.ErrorMessage != TooLarge)
+            state.SkipWithError("the limit did not end the stream");
+        peakKb = std::max(peakKb, ProcessMemory::StatusKb("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    state.counters["peak_gib"] = peakKb / (1024.0 * 1024.0);
+}
+
+// 20 small GETs, 50 ms apart, each awaited; with streaming, while an endless
+// body arrives on the same client. Both sides start with a connection open.
+void SmallSends(benchmark::State& state, bool streaming)
+{
+    HttpService service;
+    const HttpRequestModel small = Get(BodyUrl + u"small"_s);
+    Await(service.SendRequestAsync(small, {}));
+    for (auto _ : state) {
+        CancellationTokenSource source;
+        QFuture<HttpResponseModel> stream;
+        if (streaming) {
+            stream = service.SendRequestAsync(Get(BodyUrl + u"endless"_s), source.Token());
+            RunFor(std::chrono::milliseconds(300));
+        }
+        QList<double> latencies;
+        for (int i = 0; i < 20; ++i) {
+            RunFor(std::chrono::milliseconds(50));
+            const auto start = std::chrono::steady_clock::now();
+            const HttpResponseModel response = Await(service.SendRequestAsync(small, {}));
+            latencies.append(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (response.SizeBytes != 100)
+                state.SkipWithError("small GET failed");
+        }
+        if (streaming && stream.isFinished())
+            state.SkipWithError("the stream ended before the small sends did");
+        source.Cancel();
+        if (streaming)
+            Await(stream);
+        std::sort(latencies.begin(), latencies.end());
+        state.SetIterationTime(latencies.back());
+        state.counters["median_ms"] = (latencies[9] + latencies[10]) / 2 * 1000;
+    }
+}
+
+// From Cancel() to the completed record, the given time after the send began.
+void CancelAfter(benchmark::State& state, const QString& url, std::chrono::milliseconds after)
+{
+    HttpService service;
+    const HttpRequestModel request = Get(url);
     for (auto _ : state) {
         CancellationTokenSource source;
         QFuture<HttpResponseModel> future = service.SendRequestAsync(request, source.Token());
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
+        RunFor(after);
+        if (future.isFinished())
+            state.SkipWithError("the send ended before the cancel");
         const auto start = std::chrono::steady_clock::now();
         source.Cancel();
         const HttpResponseModel response = Await(future);
@@ -219,8 +348,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BaseUrl = qEnvironmentVariable("BENCH_URL");
-    if (BaseUrl.isEmpty()) {
-        std::fprintf(stderr, "BENCH_URL is not set: run bench/run.sh or bench/cold.sh\n");
+    BodyUrl = qEnvironmentVariable("BODY_URL");
+    if (BaseUrl.isEmpty() || BodyUrl.isEmpty()) {
+        std::fprintf(stderr, "BENCH_URL or BODY_URL is not set: run bench/run.sh, bench/cold.sh or bench/bodies.sh\n");
         return 1;
     }
     // Accepts connections (the kernel does) and never answers.
@@ -238,12 +368,35 @@ int main(int argc, char** argv)
             ->Iterations(times(3))
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ServiceBigBody/" + std::to_string(megabytes)).c_str(), ServiceBigBody, megabytes)
+        benchmark::RegisterBenchmark(("ServiceBigBody/" + std::to_string(megabytes)).c_str(), ServiceBody, BigUrl(megabytes),
+                                     megabytes * 1000 * 1000)
             ->Iterations(times(3))
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("CancelLatency", CancelLatency)->Iterations(times(20))->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CancelLatency", CancelAfter, SilentUrl, std::chrono::milliseconds(20))
+        ->Iterations(times(20))
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    for (const auto& [kind, megabytes] : {std::pair("length", 100), {"chunked", 100}, {"close", 100}, {"chunked", 500}}) {
+        const std::int64_t bytes = megabytes * std::int64_t(1000 * 1000);
+        const std::string name = "ServiceBody/" + std::string(kind) + "/" + std::to_string(megabytes);
+        const QString url = BodyUrl + u"%1/%2"_s.arg(QLatin1StringView(kind)).arg(bytes);
+        benchmark::RegisterBenchmark(name.c_str(), ServiceBody, url, bytes)
+            ->Iterations(times(3))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("DecodeUnknownLength", DecodeUnknownLength)->Arg(1024)->Iterations(times(1))->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EndlessToLimit", EndlessToLimit)->Iterations(times(1))->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SmallSendsIdle", SmallSends, false)->Iterations(times(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SmallSendsDuringStream", SmallSends, true)->Iterations(times(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (const int ms : {3000, 10000})
+        benchmark::RegisterBenchmark(("CancelStream/" + std::to_string(ms)).c_str(), CancelAfter, QString(BodyUrl + u"endless/150"_s),
+                                     std::chrono::milliseconds(ms))
+            ->Iterations(times(1))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);

@@ -18,19 +18,6 @@ xvfb=$!
 trap 'kill $xvfb; bench_server_stop; rm -rf "$out"' EXIT
 sleep 1
 
-# One sender benchmark in a process of its own: appends its real time (ms, or
-# µs for the small ones) and its named counters to $out/<name>.<field>.
-http() {
-    local name=$1 iterations=$2 label=$3
-    shift 3
-    local csv
-    csv=$(BENCH_ITERATIONS=$iterations "$bin/quorvel_http_bench" --benchmark_filter="^$name/" --benchmark_format=csv 2>/dev/null)
-    for field in real_time "$@"; do
-        echo "$csv" | awk -F, -v f="$field" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == f || $i == "\"" f "\"") c = i }
-                                           NR == 2 { print $c }' >> "$out/$label.$field"
-    done
-}
-
 # One window run: quorvel or qnam, URL path, delay before the first key press,
 # sends. Appends the first send's figures to $out/<label>.first_*, the later
 # ones' to $out/<label>.warm_*.
@@ -45,12 +32,12 @@ window() {
 for rep in $(seq "$reps"); do
     echo "repetition $rep of $reps" >&2
     for size in 100 500; do
-        http "RawBigBody/$size" 1 "raw$size" peak_per_body_byte
-        http "ServiceBigBody/$size" 1 "service$size" peak_per_body_byte
+        bench_http "RawBigBody/$size" 1 "raw$size" peak_per_body_byte
+        bench_http "ServiceBigBody/$size" 1 "service$size" peak_per_body_byte
     done
-    http RawSmallGets 200 rawsmall
-    http ServiceSmallGets 200 servicesmall
-    http CancelLatency 20 cancel
+    bench_http RawSmallGets 200 rawsmall
+    bench_http ServiceSmallGets 200 servicesmall
+    bench_http CancelLatency 20 cancel
     window quorvel big100.txt 300 1 win100
     window quorvel big500.txt 300 1 win500
     window quorvel limit.json 300 1 winlimit

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, each side by side with
 # its baseline: first warm (repetitions in one process), then cold (a fresh
-# process per repetition, bench/cold.sh), then start-up. Installs what the
+# process per repetition, bench/cold.sh and bench/bodies.sh), then start-up. Installs what the
 # benchmarks need beyond the build: nginx for the sender, hyperfine and Xvfb
 # for the window and start-up.
 set -euo pipefail
@@ -24,4 +24,5 @@ build/release/bench/quorvel_response_view_bench
 build/release/bench/quorvel_update_download_bench
 unset QT_QPA_PLATFORM
 bench/cold.sh
+bench/bodies.sh
 bench/startup/startup.sh

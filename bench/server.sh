@@ -1,6 +1,8 @@
 # Sourced by the benchmark scripts: a loopback nginx serving the benchmark
-# bodies from a temporary folder. bench_server_start sets BENCH_URL (the base
-# URL, ending in a slash); bench_server_stop ends nginx and removes the folder.
+# bodies from a temporary folder, and bench/BodyServer for bodies with and
+# without a declared length. bench_server_start sets BENCH_URL and BODY_URL
+# (base URLs, ending in a slash); bench_server_stop ends both servers and
+# removes the folder.
 #   small.txt    100 bytes
 #   big100.txt   100 MB of 100-byte lines
 #   big500.txt   500 MB of 100-byte lines
@@ -46,6 +48,14 @@ http {
 CONF
     PATH="$PATH:/usr/sbin" nginx -p "$root" -c "$root/nginx.conf" &
     BENCH_NGINX=$!
+    build/release/bench/body_server > "$root/body_server.port" &
+    BENCH_BODY_SERVER=$!
+    for _ in $(seq 100); do
+        [ -s "$root/body_server.port" ] && break
+        sleep 0.05
+    done
+    BODY_URL="http://127.0.0.1:$(cat "$root/body_server.port")/"
+    export BODY_URL
     for _ in $(seq 100); do
         if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
             BENCH_URL="http://127.0.0.1:$port/"
@@ -59,9 +69,23 @@ CONF
 }
 
 bench_server_stop() {
-    kill "$BENCH_NGINX" 2>/dev/null || true
-    wait "$BENCH_NGINX" 2>/dev/null || true
+    kill "$BENCH_NGINX" "$BENCH_BODY_SERVER" 2>/dev/null || true
+    wait "$BENCH_NGINX" "$BENCH_BODY_SERVER" 2>/dev/null || true
     rm -rf "$BENCH_ROOT"
+}
+
+# Runs one sender benchmark in a process of its own: bench_http NAME
+# ITERATIONS LABEL [COUNTER...] appends its real time (ms, or µs for the small
+# ones) and the named counters to $out/LABEL.FIELD.
+bench_http() {
+    local name=$1 iterations=$2 label=$3
+    shift 3
+    local csv
+    csv=$(BENCH_ITERATIONS=$iterations build/release/bench/quorvel_http_bench --benchmark_filter="^$name/" --benchmark_format=csv 2>/dev/null)
+    for field in real_time "$@"; do
+        echo "$csv" | awk -F, -v f="$field" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == f || $i == "\"" f "\"") c = i }
+                                           NR == 2 { print $c }' >> "$out/$label.$field"
+    done
 }
 
 # The median of the numbers on standard input, one per line.

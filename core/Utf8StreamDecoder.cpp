@@ -5,16 +5,27 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace Quorvel::Core {
 
 namespace {
 
 // The most input that an expected length makes room for before any of it
-// arrives; once this much has come, the sender is taken at its word. Growing
-// costs no copy of the text: a buffer this large is mapped memory, which
-// realloc moves by remapping its pages.
+// arrives; once this much has come, the sender is taken at its word.
 constexpr std::int64_t MaxUpFrontBytes = 8 * 1024 * 1024;
+
+constexpr qsizetype HugePage = 2 * 1024 * 1024;
+// What a block holds besides the text: the allocator's header, QString's
+// header and the closing NUL.
+constexpr qsizetype BlockOverhead = 64;
+
+// The largest capacity whose block is a whole number of huge pages.
+qsizetype WholeHugePages(qsizetype capacity)
+{
+    const qsizetype bytes = capacity * qsizetype(sizeof(QChar)) + BlockOverhead;
+    return ((bytes + HugePage - 1) / HugePage * HugePage - BlockOverhead) / qsizetype(sizeof(QChar));
+}
 
 bool IsContinuation(char byte)
 {
@@ -64,22 +75,26 @@ void Utf8StreamDecoder::Reserve(std::int64_t bytes)
     Grow(_text.size() + static_cast<qsizetype>(std::min(bytes, MaxUpFrontBytes)) + 16);
 }
 
+// A large text is mapped memory of its own, which realloc grows by moving
+// its pages (mremap), never by copying the text, as long as the mapping is
+// one piece: advice to part of it would split it, and realloc would then
+// copy. So the advice covers the whole mapping, from the page of the block's
+// header to the end of the block. A block of whole huge pages is mapped on a
+// huge-page boundary, so that its huge pages also move whole instead of being
+// broken up; filling a text page by page is mostly page faults, which huge
+// pages cut 512-fold.
 void Utf8StreamDecoder::Grow(qsizetype capacity)
 {
-    _text.reserve(capacity);
-    // Filling a large text page by page is mostly page faults; huge pages cut
-    // them 512-fold. But moving huge pages to a larger buffer costs far more
-    // than the faults saved, so only a buffer that will not grow again is
-    // advised, and only whole huge pages inside it.
-    if (_text.capacity() < _expected)
+    if (capacity * qsizetype(sizeof(QChar)) < HugePage) {
+        _text.reserve(capacity);
         return;
-    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
-    const auto begin = reinterpret_cast<std::uintptr_t>(_text.constData());
-    const std::uintptr_t end = begin + static_cast<std::uintptr_t>(_text.capacity()) * sizeof(QChar);
-    const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t last = end & ~(HugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    _text.reserve(WholeHugePages(capacity));
+    const std::uintptr_t page = getpagesize();
+    const auto text = reinterpret_cast<std::uintptr_t>(_text.constData());
+    const std::uintptr_t begin = text & ~(page - 1);
+    const std::uintptr_t end = (text + static_cast<std::uintptr_t>(_text.capacity() + 1) * sizeof(QChar) + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void Utf8StreamDecoder::Append(QByteArrayView bytes)
@@ -107,6 +122,8 @@ QString Utf8StreamDecoder::Finish()
         Decode(QByteArrayView(_pending, _pendingSize));
         _pendingSize = 0;
     }
+    // Gives back the room that was never filled; shrinking a block moves nothing.
+    _text.squeeze();
     return std::exchange(_text, QString());
 }
 

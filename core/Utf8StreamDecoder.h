@@ -11,7 +11,7 @@ namespace Quorvel::Core {
 // Decodes UTF-8 arriving in pieces into one growing QString, with the same
 // result as decoding all the bytes at once: malformed sequences become
 // U+FFFD and a byte-order mark stays in the text as U+FEFF. No copy of the
-// bytes is kept.
+// bytes is kept, and the text grows by moving its pages, never by a copy.
 class Utf8StreamDecoder {
 public:
     Utf8StreamDecoder();

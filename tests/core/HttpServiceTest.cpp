@@ -3,6 +3,7 @@
 #include "CancellationTokenSource.h"
 #include "CurlLibrary.h"
 #include "EnvironmentVariable.h"
+#include "ProcessMemory.h"
 #include "TestConnectProxy.h"
 #include "TestHttpServer.h"
 
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 
 using namespace Quorvel::Core;
@@ -386,6 +389,146 @@ TEST_F(HttpServiceTest, LargeBodiesArriveWholeOverManyTurns)
         EXPECT_EQ(received.SizeBytes, body.size());
         EXPECT_TRUE(received.Body == expected);
     }
+}
+
+// The same UTF-8 text again and again, with characters of two, three and
+// four bytes, handed out in blocks of a length that cuts through them.
+class RepeatedText {
+public:
+    static constexpr QByteArrayView Piece = "{\"k\":\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"}\n";
+
+    explicit RepeatedText(qsizetype pieces)
+        : _size(pieces * Piece.size())
+    {
+        while (_source.size() < BlockSize + Piece.size())
+            _source += Piece;
+    }
+
+    qsizetype Size() const { return _size; }
+    qsizetype Sent() const { return _sent; }
+
+    // The next block; empty once all of the text has gone.
+    QByteArray Next()
+    {
+        const qsizetype length = std::min(BlockSize, _size - _sent);
+        const QByteArray block = _source.mid(_sent % Piece.size(), length);
+        _sent += length;
+        return block;
+    }
+
+    // As the next chunk of a chunked body; the last one ends the body.
+    QByteArray NextChunk()
+    {
+        if (_ended)
+            return {};
+        const QByteArray block = Next();
+        _ended = block.isEmpty();
+        return QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n" + (_ended ? "\r\n" : "");
+    }
+
+    // Whether text is the whole text, decoded.
+    bool IsWhole(const QString& text) const
+    {
+        const QString piece = QString::fromUtf8(Piece);
+        if (text.size() != _size / Piece.size() * piece.size())
+            return false;
+        for (qsizetype at = 0; at < text.size(); at += piece.size()) {
+            if (QStringView(text).sliced(at, piece.size()) != piece)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 65'521;
+    QByteArray _source;
+    qsizetype _size;
+    qsizetype _sent = 0;
+    bool _ended = false;
+};
+
+// Runs the event loop until done() holds, for at most half a minute; unlike
+// QTest::qWaitFor it does not sleep between turns, so a server on this
+// thread keeps writing at full speed.
+bool RunUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1ms);
+    QTimer::singleShot(30s, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A body without a declared length, chunked or ended by the close of the
+// connection, grows as it arrives; its text is never copied on the way, so
+// the process's peak stays close to the size of the text itself.
+TEST_F(HttpServiceTest, BodiesOfUnknownLengthArriveWholeWithoutACopy)
+{
+    struct Case {
+        const char* Name;
+        bool Chunked;
+    };
+    for (const Case c : {Case{"chunked", true}, Case{"close-delimited", false}}) {
+        SCOPED_TRACE(c.Name);
+        auto text = std::make_shared<RepeatedText>(100'000'000 / RepeatedText::Piece.size());
+        _server.StreamWith([&c, text](const QByteArray&) -> TestHttpServer::Streamed {
+            if (c.Chunked)
+                return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", [text] { return text->NextChunk(); }};
+            return {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", [text] { return text->Next(); }, true};
+        });
+        ProcessMemory::ResetPeak();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
+        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, _server.Url()));
+        const qint64 peak = ProcessMemory::StatusKb("VmHWM:") - before;
+
+        EXPECT_EQ(response.ErrorMessage, std::nullopt);
+        EXPECT_EQ(response.SizeBytes, text->Size());
+        EXPECT_TRUE(text->IsWhole(response.Body));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator copies at every realloc.
+        const qint64 textKb = response.Body.size() * qint64(sizeof(QChar)) / 1024;
+        EXPECT_LT(peak, textKb * 5 / 4) << "peak " << peak << " KB for a text of " << textKb << " KB";
+#endif
+    }
+}
+
+// One exchange holds no other back: small sends on the same client complete
+// while an endless body arrives, a cancel ends that body, and the client then
+// takes a large response as before.
+TEST_F(HttpServiceTest, SmallSendsCompleteWhileAnEndlessBodyArrives)
+{
+    auto endless = std::make_shared<RepeatedText>(std::numeric_limits<qsizetype>::max() / 64);
+    _server.StreamWith([endless](const QByteArray& request) -> TestHttpServer::Streamed {
+        if (Target(request) == "/endless")
+            return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", [endless] { return endless->NextChunk(); }};
+        return {Ok("small")};
+    });
+    CancellationTokenSource source;
+    const QFuture<HttpResponseModel> stream = _service.SendRequestAsync(MakeRequest(u"GET"_s, _server.Url(u"/endless"_s)), source.Token());
+    // Past the sizes at which the body's text has grown several times.
+    ASSERT_TRUE(RunUntil([&endless] { return endless->Sent() >= 64 * 1024 * 1024; }));
+    for (int i = 0; i < 5; ++i) {
+        const HttpResponseModel small = Send(MakeRequest(u"GET"_s, _server.Url(u"/small"_s)));
+        EXPECT_EQ(small.ErrorMessage, std::nullopt);
+        EXPECT_EQ(small.Body, u"small"_s);
+        EXPECT_FALSE(stream.isFinished());
+    }
+    source.Cancel();
+    const HttpResponseModel cancelled = Await(stream);
+    EXPECT_EQ(cancelled.ErrorMessage, Cancelled);
+    ExpectFailedRecord(cancelled);
+
+    const QByteArray large(1024 * 1024, 'x');
+    _server.Respond(Ok(large));
+    const HttpResponseModel after = Send(MakeRequest(u"GET"_s, _server.Url()));
+    EXPECT_EQ(after.ErrorMessage, std::nullopt);
+    EXPECT_TRUE(after.Body == QString::fromLatin1(large));
 }
 
 // Servers that misbehave: each send must end in a record, never a crash or a

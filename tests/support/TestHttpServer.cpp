@@ -17,6 +17,8 @@ using namespace Qt::StringLiterals;
 struct TestHttpServer::Connection {
     QPointer<QTcpSocket> Socket;
     QByteArray Buffer;
+    // The response being streamed, if any.
+    Streamed Streaming;
 };
 
 namespace {
@@ -85,9 +87,10 @@ void TestHttpServer::Listen(QTcpServer* server)
 void TestHttpServer::Accept(QTcpSocket* socket)
 {
     ++_connectionCount;
-    auto* connection = new Connection{socket, {}};
+    auto* connection = new Connection{socket, {}, {}};
     _connections.append(connection);
     connect(socket, &QTcpSocket::readyRead, this, [this, connection] { Read(*connection); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { Feed(*connection); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->bytesAvailable() > 0)
         Read(*connection);
@@ -114,8 +117,33 @@ void TestHttpServer::Answer(Connection& connection, const QByteArray& request)
 {
     if (!connection.Socket || !_handler)
         return;
-    connection.Socket->write(_handler(request));
-    if (_closeAfterResponse)
+    connection.Streaming = _handler(request);
+    connection.Socket->write(connection.Streaming.Head);
+    if (connection.Streaming.Next)
+        Feed(connection);
+    else
+        End(connection);
+}
+
+void TestHttpServer::Feed(Connection& connection)
+{
+    // Enough queued to keep the socket busy until the next call.
+    constexpr qint64 Queued = 1024 * 1024;
+    while (connection.Socket && connection.Streaming.Next && connection.Socket->bytesToWrite() < Queued) {
+        const QByteArray piece = connection.Streaming.Next();
+        if (piece.isEmpty()) {
+            End(connection);
+            return;
+        }
+        connection.Socket->write(piece);
+    }
+}
+
+void TestHttpServer::End(Connection& connection)
+{
+    const bool close = connection.Streaming.Close || _closeAfterResponse;
+    connection.Streaming = {};
+    if (close && connection.Socket)
         connection.Socket->disconnectFromHost();
 }
 
@@ -131,10 +159,15 @@ QString TestHttpServer::Url(const QString& path) const
 
 void TestHttpServer::Respond(const QByteArray& response)
 {
-    _handler = [response](const QByteArray&) { return response; };
+    _handler = [response](const QByteArray&) { return Streamed{response}; };
 }
 
 void TestHttpServer::RespondWith(Handler handler)
+{
+    _handler = [handler = std::move(handler)](const QByteArray& request) { return Streamed{handler(request)}; };
+}
+
+void TestHttpServer::StreamWith(StreamHandler handler)
 {
     _handler = std::move(handler);
 }

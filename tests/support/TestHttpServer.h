@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QTcpServer;
 class QTcpSocket;
@@ -20,6 +21,25 @@ public:
     // Gets one complete request, as received, and returns the raw response.
     using Handler = std::function<QByteArray(const QByteArray& request)>;
 
+    // A response made as it goes out: Head at once, then each piece that Next
+    // returns, one more whenever the socket has drained, until Next returns
+    // an empty one. A body of any length, or an endless one, then costs the
+    // server no more than a few pieces.
+    struct Streamed {
+        Streamed(QByteArray head = {}, std::function<QByteArray()> next = {}, bool close = false)
+            : Head(std::move(head))
+            , Next(std::move(next))
+            , Close(close)
+        {
+        }
+
+        QByteArray Head;
+        std::function<QByteArray()> Next;
+        // Closes the connection after the last piece: the body ends there.
+        bool Close;
+    };
+    using StreamHandler = std::function<Streamed(const QByteArray& request)>;
+
     // Plain HTTP on a free port.
     explicit TestHttpServer(QObject* parent = nullptr);
     // HTTPS with the certificate and key of the PEM files given.
@@ -33,6 +53,7 @@ public:
     // The same raw response for every request.
     void Respond(const QByteArray& response);
     void RespondWith(Handler handler);
+    void StreamWith(StreamHandler handler);
     // Close each connection once its response is written.
     void SetCloseAfterResponse(bool close);
     // Leave requests unanswered (a silent server) until Release().
@@ -55,10 +76,12 @@ private:
     void Accept(QTcpSocket* socket);
     void Read(Connection& connection);
     void Answer(Connection& connection, const QByteArray& request);
+    void Feed(Connection& connection);
+    void End(Connection& connection);
 
     QTcpServer* _server = nullptr;
     bool _tls = false;
-    Handler _handler;
+    StreamHandler _handler;
     bool _closeAfterResponse = false;
     bool _holding = false;
     QList<std::pair<Connection*, QByteArray>> _held;

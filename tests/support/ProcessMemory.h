@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QList>
 
-// This process's memory as the kernel counts it, for the peak-memory counters.
+// This process's memory as the kernel counts it, for peak-memory counters
+// and checks.
 namespace ProcessMemory {
 
 // A field of /proc/self/status in KB, such as "VmRSS:" or "VmHWM:".
