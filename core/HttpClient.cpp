@@ -78,7 +78,86 @@ QByteArrayView Trimmed(QByteArrayView text)
     return text;
 }
 
+bool HasHeader(const HttpClient::Request& request, QByteArrayView name)
+{
+    return std::any_of(request.Headers.cbegin(), request.Headers.cend(),
+                       [name](const HttpClient::Header& header) { return header.Name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+// The header lines handed to libcurl: "Name: value", "Name;" for an empty
+// value and "Name:" for a header of libcurl's own that is not to be sent.
+QList<QByteArray> HeaderLines(const HttpClient::Request& request)
+{
+    QList<QByteArray> lines;
+    for (const HttpClient::Header& header : request.Headers) {
+        // "Name;" is how libcurl sends a header with an empty value; it would
+        // drop one of white space alone, which the server trims to empty anyway.
+        const bool blank = Trimmed(header.Value).isEmpty();
+        lines.append(blank ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value));
+    }
+    // libcurl's own "Accept: */*" and "Expect: 100-continue" are switched off
+    // unless the request carries those headers itself.
+    if (!HasHeader(request, "Accept"))
+        lines.append("Accept:");
+    if (!HasHeader(request, "Expect"))
+        lines.append("Expect:");
+    if (request.Body)
+        lines.append("Content-Type: " + request.ContentType);
+    else if (request.Method == "POST" || request.Method == "PUT" || request.Method == "PATCH")
+        // Methods that define a body announce an empty one; some servers
+        // refuse them with 411 otherwise.
+        lines.append("Content-Length: 0");
+    return lines;
+}
+
 } // namespace
+
+HttpClient::FirstPiece HttpClient::FirstPieceOf(const Request& request)
+{
+    // "scheme://[user[:password]@]host[:port][target][#fragment]"
+    const QByteArray& url = request.Url;
+    const qsizetype authorityStart = url.indexOf("://") + 3;
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < url.size() && url[authorityEnd] != '/' && url[authorityEnd] != '?' && url[authorityEnd] != '#')
+        ++authorityEnd;
+    const QByteArrayView authority = QByteArrayView(url).sliced(authorityStart, authorityEnd - authorityStart);
+    const qsizetype at = authority.lastIndexOf('@');
+    QByteArrayView host = authority.sliced(at + 1);
+    // The port is left out of Host where it is the scheme's own.
+    if ((url.startsWith("http:") && host.endsWith(":80")) || (url.startsWith("https:") && host.endsWith(":443")))
+        host.chop(url.startsWith("http:") ? 3 : 4);
+    const qsizetype fragment = url.indexOf('#', authorityEnd);
+    QByteArrayView target = QByteArrayView(url).sliced(authorityEnd, (fragment < 0 ? url.size() : fragment) - authorityEnd);
+
+    FirstPiece piece;
+    piece.Bytes = request.Method.size() + 1 + (target.startsWith('/') ? 0 : 1) + target.size() + qsizetype(sizeof(" HTTP/1.1\r\n")) - 1;
+    if (!HasHeader(request, "Host"))
+        piece.Bytes += qsizetype(sizeof("Host: \r\n")) - 1 + host.size();
+    // Credentials in the URL go out as Basic authorization.
+    if (at >= 0 && !HasHeader(request, "Authorization")) {
+        QByteArray credentials = QByteArray::fromPercentEncoding(authority.first(at).toByteArray());
+        if (!credentials.contains(':'))
+            credentials += ':';
+        piece.Bytes += qsizetype(sizeof("Authorization: Basic \r\n")) - 1 + credentials.toBase64().size();
+    }
+    for (const QByteArray& line : HeaderLines(request)) {
+        if (!line.endsWith(':'))
+            piece.Bytes += line.size() + 2;
+    }
+    if (request.Body) {
+        piece.Bytes += qsizetype(sizeof("Content-Length: \r\n")) - 1 + QByteArray::number(request.Body->size()).size();
+        // libcurl sends a body under 64 KiB with the head, unless it is to
+        // wait for a 100 Continue first.
+        const bool waits = std::any_of(request.Headers.cbegin(), request.Headers.cend(), [](const Header& header) {
+            return header.Name.compare("Expect", Qt::CaseInsensitive) == 0 && header.Value.toLower().contains("100-continue");
+        });
+        piece.WithBody = request.Body->size() < 64 * 1024 && !waits;
+        if (piece.WithBody)
+            piece.Bytes += request.Body->size();
+    }
+    piece.Bytes += 2;
+    return piece;
+}
 
 struct HttpClient::Transfer {
     const CurlLibrary* Curl = nullptr;
@@ -497,31 +576,10 @@ void HttpClient::BeginHop(Transfer& transfer)
     if (!sent.CaFile.isEmpty())
         _curl->EasySetopt(easy, CURLOPT_CAINFO, sent.CaFile.constData());
 
-    // libcurl's own "Accept: */*" and "Expect: 100-continue" are switched off
-    // unless the request carries those headers itself.
     _curl->SlistFreeAll(transfer.HeaderList);
     curl_slist* list = nullptr;
-    bool hasAccept = false;
-    bool hasExpect = false;
-    for (const Header& header : sent.Headers) {
-        hasAccept = hasAccept || header.Name.compare("Accept", Qt::CaseInsensitive) == 0;
-        hasExpect = hasExpect || header.Name.compare("Expect", Qt::CaseInsensitive) == 0;
-        // "Name;" is how libcurl sends a header with an empty value; it would
-        // drop one of white space alone, which the server trims to empty anyway.
-        const bool blank = Trimmed(header.Value).isEmpty();
-        const QByteArray line = blank ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value);
+    for (const QByteArray& line : HeaderLines(sent))
         list = _curl->SlistAppend(list, line.constData());
-    }
-    if (!hasAccept)
-        list = _curl->SlistAppend(list, "Accept:");
-    if (!hasExpect)
-        list = _curl->SlistAppend(list, "Expect:");
-    if (sent.Body)
-        list = _curl->SlistAppend(list, QByteArray("Content-Type: " + sent.ContentType).constData());
-    else if (sent.Method == "POST" || sent.Method == "PUT" || sent.Method == "PATCH")
-        // Methods that define a body announce an empty one; some servers
-        // refuse them with 411 otherwise.
-        list = _curl->SlistAppend(list, "Content-Length: 0");
     transfer.HeaderList = list;
     _curl->EasySetopt(easy, CURLOPT_HTTPHEADER, list);
 
@@ -549,9 +607,18 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
     }
 
     Response result;
+    long requestBytes = 0;
+    _curl->EasyGetinfo(transfer.Easy, CURLINFO_REQUEST_SIZE, &requestBytes);
     if (!transfer.OwnError.isEmpty()) {
         result.Result = Outcome::Failed;
         result.Error = transfer.OwnError;
+    } else if (curlResult == CURLE_OUT_OF_MEMORY && !transfer.HeadersDone) {
+        // Before the response's headers are complete, libcurl runs out of
+        // room only at its own limits: the request it builds, or a header
+        // line of the response.
+        result.Result = Outcome::Failed;
+        result.Error = requestBytes > 0 ? u"A response header is 100 KB or longer, more than can be received."_s
+                                        : u"The request's headers are 1 MiB or larger, more than can be sent."_s;
     } else if (curlResult == CURLE_OPERATION_TIMEDOUT) {
         result.Result = Outcome::Cancelled;
     } else if (curlResult != CURLE_OK) {

@@ -98,6 +98,11 @@ HttpClient::Request BuildRequest(const HttpRequestModel& request)
         built.ContentType = type.toLatin1() + "; charset=utf-8";
         built.Body = request.Body->toUtf8();
     }
+
+    const HttpClient::FirstPiece piece = HttpClient::FirstPieceOf(built);
+    if (piece.Bytes > HttpClient::MaxFirstPieceBytes)
+        Fail(u"The request's headers are 1 MiB or larger (%1 bytes with the request line%2), more than can be sent."_s.arg(piece.Bytes).arg(
+            piece.WithBody ? u" and the short body that goes out with them"_s : QString()));
     return built;
 }
 

@@ -590,6 +590,94 @@ TEST_F(HttpServiceTest, HostileServersEndInARecord)
     EXPECT_FALSE(server.Requests().last().toLower().contains("accept-encoding"));
 }
 
+// libcurl sends a request whose head, with a body short enough to go out in
+// the same piece, is under 1 MiB, and takes response header lines under
+// 100 KB. Past either, the record says so, instead of libcurl's "Out of
+// memory"; a request is refused before anything is sent.
+TEST_F(HttpServiceTest, OversizeHeadersAreNamedInBothDirections)
+{
+    _server.Respond(Ok());
+    // A request to /p with one header X-Big whose head, and short body if
+    // any, come to size bytes; credentials in the URL go out as a header.
+    const auto sized = [this](const QString& method, qsizetype size, std::optional<QString> body, bool credentials = false) {
+        QString url = _server.Url(u"/p"_s);
+        QByteArray head = method.toLatin1() + " /p HTTP/1.1\r\n" + HostLine(_server) + "X-Big: \r\n";
+        if (credentials) {
+            url.insert(url.indexOf(u"127."_s), u"user:p%41ss@"_s);
+            head += "Authorization: Basic " + QByteArray("user:pAss").toBase64() + "\r\n";
+        }
+        HttpRequestModel request = MakeRequest(method, url, body);
+        if (body)
+            head += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body->size()) + "\r\n";
+        head += "\r\n";
+        request.Headers.Set(u"X-Big"_s, QString(size - head.size() - (body ? body->size() : 0), u'v'));
+        return request;
+    };
+    const QString tooLarge = u"Network Error: The request's headers are 1 MiB or larger (%1 bytes with the request line), "
+                             "more than can be sent."_s;
+    const QString tooLargeWithBody = u"Network Error: The request's headers are 1 MiB or larger (%1 bytes with the request line "
+                                     "and the short body that goes out with them), more than can be sent."_s;
+    HttpRequestModel many = MakeRequest(u"GET"_s, _server.Url(u"/p"_s));
+    for (char16_t letter = u'A'; letter < u'A' + 20; ++letter)
+        many.Headers.Set(u"X-Part-"_s + QChar(letter), QString(60'000, u'v'));
+    // A body of 64 KiB or more goes out on its own and does not count.
+    const QString longBody(64 * 1024, u'b');
+    struct Case {
+        const char* Name;
+        HttpRequestModel Request;
+        std::optional<QString> Error;
+    };
+    const Case cases[] = {
+        {"largest head", sized(u"GET"_s, 1024 * 1024 - 1, std::nullopt), std::nullopt},
+        {"one byte more", sized(u"GET"_s, 1024 * 1024, std::nullopt), tooLarge.arg(1024 * 1024)},
+        {"largest head with a short body", sized(u"POST"_s, 1024 * 1024 - 1, u"{}"_s), std::nullopt},
+        {"one byte more with a short body", sized(u"POST"_s, 1024 * 1024, u"{}"_s), tooLargeWithBody.arg(1024 * 1024)},
+        {"largest head with a long body", sized(u"POST"_s, 1024 * 1024 - 1 + longBody.size(), longBody), std::nullopt},
+        {"largest head with credentials in the URL", sized(u"GET"_s, 1024 * 1024 - 1, std::nullopt, true), std::nullopt},
+        {"one byte more with credentials in the URL", sized(u"GET"_s, 1024 * 1024, std::nullopt, true), tooLarge.arg(1024 * 1024)},
+        {"twenty headers of 60,000 bytes", many, tooLarge.arg(17 + HostLine(_server).size() + 20 * (10 + 60'000 + 2) + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qsizetype before = _server.Requests().size();
+        const QFuture<HttpResponseModel> future = _service.SendRequestAsync(c.Request, {});
+        const bool atOnce = future.isFinished();
+        const HttpResponseModel response = Await(future);
+        EXPECT_EQ(response.ErrorMessage, c.Error);
+        if (c.Error) {
+            EXPECT_TRUE(atOnce);
+            ExpectFailedRecord(response);
+        } else {
+            EXPECT_EQ(response.StatusCode, 200);
+        }
+        EXPECT_EQ(_server.Requests().size(), before + (c.Error ? 0 : 1));
+    }
+
+    // A header line of size bytes with its line end.
+    const auto line = [](qsizetype size) -> QByteArray { return "X-Long: " + QByteArray(size - 10, 'v') + "\r\n"; };
+    const QString longHeader = u"Network Error: A response header is 100 KB or longer, more than can be received."_s;
+    const std::pair<QByteArray, std::optional<QString>> responses[] = {
+        {"HTTP/1.1 200 OK\r\n" + line(100 * 1024 - 1) + "Content-Length: 2\r\n\r\nok", std::nullopt},
+        {"HTTP/1.1 200 OK\r\n" + line(100 * 1024) + "Content-Length: 2\r\n\r\nok", longHeader},
+        {"HTTP/1.1 200 " + QByteArray(100 * 1024, 'R') + "\r\nContent-Length: 2\r\n\r\nok", longHeader},
+    };
+    for (const auto& [sent, error] : responses) {
+        SCOPED_TRACE(sent.size());
+        TestHttpServer server;
+        server.Respond(sent);
+        server.SetCloseAfterResponse(true);
+        const HttpResponseModel response = Send(MakeRequest(u"GET"_s, server.Url()));
+        EXPECT_EQ(response.ErrorMessage, error);
+        if (error) {
+            ExpectFailedRecord(response);
+        } else {
+            const QStringList* values = response.Headers.Find(u"X-Long"_s);
+            ASSERT_NE(values, nullptr);
+            EXPECT_TRUE(*values == QStringList{QString(100 * 1024 - 11, u'v')});
+        }
+    }
+}
+
 // Each first outcome leaves the shared client's handle in another state; the
 // large response that follows on the same handle must still arrive whole.
 TEST_F(HttpServiceTest, EveryOutcomeLeavesTheClientFitForALargeResponse)
