@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sender with bodies of unknown length and endless streams, and env.json
 # at scale: every repetition in a fresh process, each measure interleaved
-# with its baseline (bench/server.sh; env.json files in a temporary folder).
+# with its baseline (bench/server.sh; the env.json files are written by the
+# benchmark to a temporary folder).
 # Prints the medians. Run after a Release build (bench/run.sh builds, then
 # runs this).
 #   BENCH_REPS   repetitions (default 7)
@@ -30,6 +31,10 @@ for rep in $(seq "$reps"); do
     bench_http SmallSendsDuringStream 1 stream median_ms
     bench_http CancelStream/3000 1 cancel3
     bench_http CancelStream/10000 1 cancel10
+    for shape in environments one-variable numbers; do
+        bench_run quorvel_env_bench "Load/$shape" 1 "load-$shape" peak_per_file_byte
+        bench_run quorvel_env_bench "QJsonDocument/$shape" 1 "qjson-$shape" peak_per_file_byte
+    done
 done
 
 med() { median < "$out/$1"; }
@@ -47,3 +52,7 @@ echo "endless chunked body to the 2 GiB limit: $(med endless.real_time) ms, peak
 echo "20 small GETs 50 ms apart, slowest (median): during an endless body $(med stream.real_time) ms ($(med stream.median_ms) ms)," \
      "on an idle client $(med idle.real_time) ms ($(med idle.median_ms) ms)"
 echo "cancel to record of a 150 MB/s stream: after 3 s $(med cancel3.real_time) ms, after 10 s $(med cancel10.real_time) ms"
+for shape in environments one-variable numbers; do
+    echo "env.json of 20 MB, $shape: $(med load-$shape.real_time) ms, peak $(med load-$shape.peak_per_file_byte)x the file;" \
+         "Qt's QJsonDocument $(med qjson-$shape.real_time) ms, peak $(med qjson-$shape.peak_per_file_byte)x"
+done

@@ -22,6 +22,7 @@ build/release/bench/quorvel_response_view_bench
     build/release/bench/quorvel_http_bench
 )
 build/release/bench/quorvel_update_download_bench
+build/release/bench/quorvel_env_bench
 unset QT_QPA_PLATFORM
 bench/cold.sh
 bench/bodies.sh

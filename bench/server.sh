@@ -78,10 +78,16 @@ bench_server_stop() {
 # ITERATIONS LABEL [COUNTER...] appends its real time (ms, or µs for the small
 # ones) and the named counters to $out/LABEL.FIELD.
 bench_http() {
-    local name=$1 iterations=$2 label=$3
-    shift 3
+    bench_run quorvel_http_bench "$@"
+}
+
+# The same for another benchmark program: bench_run PROGRAM NAME ITERATIONS
+# LABEL [COUNTER...].
+bench_run() {
+    local program=$1 name=$2 iterations=$3 label=$4
+    shift 4
     local csv
-    csv=$(BENCH_ITERATIONS=$iterations build/release/bench/quorvel_http_bench --benchmark_filter="^$name/" --benchmark_format=csv 2>/dev/null)
+    csv=$(BENCH_ITERATIONS=$iterations "build/release/bench/$program" --benchmark_filter="^$name/" --benchmark_format=csv 2>/dev/null)
     for field in real_time "$@"; do
         echo "$csv" | awk -F, -v f="$field" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == f || $i == "\"" f "\"") c = i }
                                            NR == 2 { print $c }' >> "$out/$label.$field"

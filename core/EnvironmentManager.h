@@ -1,7 +1,7 @@
 #pragma once
 
+#include "EnvironmentFile.h"
 #include "HttpRequestModel.h"
-#include "OrderedMap.h"
 
 #include <QString>
 
@@ -9,14 +9,15 @@
 
 namespace Quorvel::Core {
 
-// The environments of a workspace, read from its env.json, and the {{name}}
-// substitution that turns a request as written into the request as sent.
+// The environments of a workspace, read from its env.json (EnvironmentFile),
+// and the {{name}} substitution that turns a request as written into the
+// request as sent.
 class EnvironmentManager {
 public:
-    using Variables = OrderedMap<QString, QString>;
+    using Variables = EnvironmentFile::Variables;
 
     // Environment name to its variables, both in the order of env.json.
-    OrderedMap<QString, Variables> Environments;
+    EnvironmentFile::Environments Environments;
 
     // Replaces the environments with those of folder/env.json. Never fails: a
     // missing or broken file leaves no environments, or those before the fault.

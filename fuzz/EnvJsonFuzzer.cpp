@@ -1,23 +1,20 @@
-// env.json: any bytes load without a crash or a hang, and the environments
-// equal those of a plain recursive reading of the file's rules: strict JSON,
-// at most 64 levels, environments are the object members of a top-level
-// object, a repeated name fails its object when that object is walked.
+// env.json: any bytes, decoded as a file is, read without a crash or a hang,
+// and the environments equal those of a plain recursive reading of the
+// file's rules: strict JSON, at most 64 levels, environments are the object
+// members of a top-level object, a repeated name fails its object when that
+// object is walked.
 #include "FuzzCheck.h"
 #include "ReferenceDecoder.h"
 
-#include "EnvironmentManager.h"
+#include "EnvironmentFile.h"
+#include "TextFile.h"
 
-#include <QDir>
-
-#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-using Quorvel::Core::EnvironmentManager;
+using Quorvel::Core::EnvironmentFile;
+using Quorvel::Core::TextFile;
 
 namespace {
 
@@ -300,35 +297,20 @@ Environments Expected(const QString& text)
     return environments;
 }
 
-Environments Loaded(const EnvironmentManager& manager)
+Environments Loaded(const EnvironmentFile::Environments& loaded)
 {
     Environments environments;
-    for (const auto& [name, variables] : manager.Environments)
+    for (const auto& [name, variables] : loaded)
         environments.emplace_back(name, std::vector<std::pair<QString, QString>>(variables.begin(), variables.end()));
     return environments;
 }
 
-QString Folder;
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    QByteArray folder = QDir::tempPath().toLocal8Bit() + "/quorvel-env-json-XXXXXX";
-    Folder = QString::fromLocal8Bit(mkdtemp(folder.data()));
-    std::atexit([] { QDir(Folder).removeRecursively(); });
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray path = (Folder + u"/env.json"_qs).toLocal8Bit();
-    const int file = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(file >= 0 && write(file, data, size) == static_cast<ssize_t>(size), "cannot write env.json");
-    close(file);
-
-    EnvironmentManager manager;
-    manager.Load(Folder);
-    Check(Loaded(manager) == Expected(ReferenceDecoder::File(BytesOf(data, size))), "differs from the plain reading");
+    const QByteArray bytes = BytesOf(data, size);
+    const Environments loaded = Loaded(EnvironmentFile::Parse(TextFile::Decode(bytes)));
+    Check(loaded == Expected(ReferenceDecoder::File(bytes)), "differs from the plain reading");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "../support/FileBytes.h"
 #include "../support/PcreReplace.h"
+#include "../support/ProcessMemory.h"
 #include "../support/QtPrinters.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +216,54 @@ TEST_F(EnvironmentManagerTest, NestsAtMostSixtyFourLevels)
     EXPECT_EQ(Load(nested(63)), Environments());
     // A million levels fail at the 65th, long before the stack runs out.
     EXPECT_EQ(Load("{\"e\": {\"v\": " + QByteArray(1000000, '[') + "}}"), Environments());
+}
+
+// Loading holds no more than a small multiple of the file: no tree of the
+// whole document comes first. Two shapes of about 10 MB: many small
+// environments, and a long array of numbers as one variable's value.
+TEST_F(EnvironmentManagerTest, LoadingTakesASmallMultipleOfTheFile)
+{
+    QByteArray environments = "{\n";
+    for (int i = 0; i < 75'000; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(6, '0');
+        environments += QByteArray(i > 0 ? ",\n" : "") + "  \"env-" + number + "\": {\n    \"baseUrl\": \"https://api-" + number
+            + ".example.com/v1\",\n    \"token\": \"0123456789abcdef0123456789abcdef\",\n    \"timeout\": 30\n  }";
+    }
+    environments += "\n}\n";
+    QByteArray numbers = "{\"e\": {\"v\": [";
+    for (int i = 0; i < 1'700'000; ++i)
+        numbers += QByteArray::number(10'000 + i % 90'000) + ',';
+    numbers += "0]}}";
+
+    struct Case {
+        const char* Name;
+        const QByteArray& Json;
+        qsizetype Environments;
+        QString LastValue;
+    };
+    const Case cases[] = {
+        {"small environments", environments, 75'000, u"30"_s},
+        {"an array of numbers", numbers, 1, u"\r\n  0\r\n]"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteEnvJson(c.Json);
+        // What the case before freed goes back, so that this one cannot reuse it unseen.
+        malloc_trim(0);
+        ProcessMemory::ResetPeak();
+        const qint64 before = ProcessMemory::StatusKb("VmRSS:");
+        _manager.Load(_dir.path());
+        const qint64 peakKb = ProcessMemory::StatusKb("VmHWM:") - before;
+
+        ASSERT_EQ(_manager.Environments.Size(), c.Environments);
+        const EnvironmentManager::Variables& last = _manager.Environments.At(c.Environments - 1).second;
+        EXPECT_TRUE(last.At(last.Size() - 1).second.endsWith(c.LastValue));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer pads every allocation and holds freed memory back.
+        EXPECT_LT(peakKb * 1024, c.Json.size() * 15) << "peak " << peakKb << " KB for a file of " << c.Json.size() / 1024 << " KB";
+#endif
+        _manager.Environments = {};
+    }
 }
 
 TEST_F(EnvironmentManagerTest, NoReadableFileLeavesNoEnvironments)

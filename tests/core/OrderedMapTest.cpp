@@ -29,3 +29,21 @@ TEST(OrderedMap, KeysAreCaseSensitive)
     EXPECT_EQ(map.Keys(), QStringList({QStringLiteral("Accept"), QStringLiteral("accept")}));
     EXPECT_EQ(map.Find(QStringLiteral("ACCEPT")), nullptr);
 }
+
+// Past a few keys the map finds them through an index; it must behave as
+// before it had one, keys set again keeping their places.
+TEST(OrderedMap, ManyKeysBehaveAsFew)
+{
+    OrderedMap<QString, int> map;
+    QStringList keys;
+    for (int i = 0; i < 20; ++i) {
+        keys.append(QString::number(i));
+        map.Set(keys.last(), i);
+        map.Set(keys.first(), -i);
+        EXPECT_EQ(map.Keys(), keys);
+        for (int j = 1; j <= i; ++j)
+            EXPECT_EQ(*map.Find(keys[j]), j);
+        EXPECT_EQ(*map.Find(keys.first()), -i);
+        EXPECT_FALSE(map.Contains(QStringLiteral("absent")));
+    }
+}
