@@ -1,16 +1,17 @@
 #include "HttpClient.h"
 
 #include "CurlLibrary.h"
+#include "HttpRedirect.h"
+#include "RequestHead.h"
 #include "RequestUrl.h"
-#include "Utf8StreamDecoder.h"
+#include "ResponseBody.h"
+#include "ResponseHead.h"
 
 #include <QMetaObject>
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <exception>
-#include <new>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -36,129 +37,9 @@ constexpr int IdleWaitMs = 60'000;
 // thread costs more than this wait.
 constexpr std::chrono::microseconds LingerTime{200};
 
-QString TooLargeMessage()
-{
-    return u"The response body is larger than %1 bytes."_s.arg(HttpClient::MaxBodyBytes);
-}
-
-bool IsRedirect(int status)
-{
-    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool SameHost(const CurlLibrary& curl, CURLU* a, CURLU* b)
-{
-    const auto part = [&curl](CURLU* url, CURLUPart which) {
-        char* text = nullptr;
-        QByteArray value;
-        if (curl.UrlGet(url, which, &text, CURLU_DEFAULT_PORT) == CURLUE_OK)
-            value = QByteArray(text).toLower();
-        curl.Free(text);
-        return value;
-    };
-    return part(a, CURLUPART_HOST) == part(b, CURLUPART_HOST) && part(a, CURLUPART_PORT) == part(b, CURLUPART_PORT);
-}
-
-QByteArray Scheme(const CurlLibrary& curl, CURLU* url)
-{
-    char* text = nullptr;
-    QByteArray scheme;
-    if (curl.UrlGet(url, CURLUPART_SCHEME, &text, 0) == CURLUE_OK)
-        scheme = QByteArray(text).toLower();
-    curl.Free(text);
-    return scheme;
-}
-
-QByteArrayView Trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.chop(1);
-    return text;
-}
-
-bool HasHeader(const HttpClient::Request& request, QByteArrayView name)
-{
-    return std::any_of(request.Headers.cbegin(), request.Headers.cend(),
-                       [name](const HttpClient::Header& header) { return header.Name.compare(name, Qt::CaseInsensitive) == 0; });
-}
-
-// The header lines handed to libcurl: "Name: value", "Name;" for an empty
-// value and "Name:" for a header of libcurl's own that is not to be sent.
-QList<QByteArray> HeaderLines(const HttpClient::Request& request)
-{
-    QList<QByteArray> lines;
-    for (const HttpClient::Header& header : request.Headers) {
-        // "Name;" is how libcurl sends a header with an empty value; it would
-        // drop one of white space alone, which the server trims to empty anyway.
-        const bool blank = Trimmed(header.Value).isEmpty();
-        lines.append(blank ? QByteArray(header.Name + ';') : QByteArray(header.Name + ": " + header.Value));
-    }
-    // libcurl's own "Accept: */*" and "Expect: 100-continue" are switched off
-    // unless the request carries those headers itself.
-    if (!HasHeader(request, "Accept"))
-        lines.append("Accept:");
-    if (!HasHeader(request, "Expect"))
-        lines.append("Expect:");
-    if (request.Body)
-        lines.append("Content-Type: " + request.ContentType);
-    else if (request.Method == "POST" || request.Method == "PUT" || request.Method == "PATCH")
-        // Methods that define a body announce an empty one; some servers
-        // refuse them with 411 otherwise.
-        lines.append("Content-Length: 0");
-    return lines;
-}
-
 } // namespace
 
-HttpClient::FirstPiece HttpClient::FirstPieceOf(const Request& request)
-{
-    // "scheme://[user[:password]@]host[:port][target][#fragment]"
-    const QByteArray& url = request.Url;
-    const qsizetype authorityStart = url.indexOf("://") + 3;
-    qsizetype authorityEnd = authorityStart;
-    while (authorityEnd < url.size() && url[authorityEnd] != '/' && url[authorityEnd] != '?' && url[authorityEnd] != '#')
-        ++authorityEnd;
-    const QByteArrayView authority = QByteArrayView(url).sliced(authorityStart, authorityEnd - authorityStart);
-    const qsizetype at = authority.lastIndexOf('@');
-    QByteArrayView host = authority.sliced(at + 1);
-    // The port is left out of Host where it is the scheme's own.
-    if ((url.startsWith("http:") && host.endsWith(":80")) || (url.startsWith("https:") && host.endsWith(":443")))
-        host.chop(url.startsWith("http:") ? 3 : 4);
-    const qsizetype fragment = url.indexOf('#', authorityEnd);
-    QByteArrayView target = QByteArrayView(url).sliced(authorityEnd, (fragment < 0 ? url.size() : fragment) - authorityEnd);
-
-    FirstPiece piece;
-    piece.Bytes = request.Method.size() + 1 + (target.startsWith('/') ? 0 : 1) + target.size() + qsizetype(sizeof(" HTTP/1.1\r\n")) - 1;
-    if (!HasHeader(request, "Host"))
-        piece.Bytes += qsizetype(sizeof("Host: \r\n")) - 1 + host.size();
-    // Credentials in the URL go out as Basic authorization.
-    if (at >= 0 && !HasHeader(request, "Authorization")) {
-        QByteArray credentials = QByteArray::fromPercentEncoding(authority.first(at).toByteArray());
-        if (!credentials.contains(':'))
-            credentials += ':';
-        piece.Bytes += qsizetype(sizeof("Authorization: Basic \r\n")) - 1 + credentials.toBase64().size();
-    }
-    for (const QByteArray& line : HeaderLines(request)) {
-        if (!line.endsWith(':'))
-            piece.Bytes += line.size() + 2;
-    }
-    if (request.Body) {
-        piece.Bytes += qsizetype(sizeof("Content-Length: \r\n")) - 1 + QByteArray::number(request.Body->size()).size();
-        // libcurl sends a body under 64 KiB with the head, unless it is to
-        // wait for a 100 Continue first.
-        const bool waits = std::any_of(request.Headers.cbegin(), request.Headers.cend(), [](const Header& header) {
-            return header.Name.compare("Expect", Qt::CaseInsensitive) == 0 && header.Value.toLower().contains("100-continue");
-        });
-        piece.WithBody = request.Body->size() < 64 * 1024 && !waits;
-        if (piece.WithBody)
-            piece.Bytes += request.Body->size();
-    }
-    piece.Bytes += 2;
-    return piece;
-}
-
+// One exchange on the client's thread, hop by hop.
 struct HttpClient::Transfer {
     const CurlLibrary* Curl = nullptr;
     std::uint64_t Id = 0;
@@ -170,34 +51,22 @@ struct HttpClient::Transfer {
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     int Redirects = 0;
 
-    // The response of the current hop.
-    Response Result;
-    QList<std::pair<QByteArray, QByteArray>> RawHeaders;
-    bool HeadersDone = false;
+    // The current hop's response.
+    ResponseHead Head;
+    ResponseBody Body;
     std::optional<QByteArray> NextUrl;
-    Utf8StreamDecoder Decoder;
-    std::int64_t Received = 0;
     QString OwnError;
+
+    // What the exchange ends with.
+    Response Result;
 
     void ResetHop()
     {
-        Result = Response();
-        RawHeaders.clear();
-        HeadersDone = false;
+        Head = ResponseHead();
+        Body = ResponseBody();
         NextUrl.reset();
-        Decoder = Utf8StreamDecoder();
-        Received = 0;
         OwnError.clear();
         ErrorBuffer[0] = '\0';
-    }
-
-    const QByteArray* FindHeader(QByteArrayView name) const
-    {
-        for (const auto& [headerName, value] : RawHeaders) {
-            if (headerName.compare(name, Qt::CaseInsensitive) == 0)
-                return &value;
-        }
-        return nullptr;
     }
 
     // Decides, once the final headers are in, whether this response is a
@@ -206,86 +75,28 @@ struct HttpClient::Transfer {
     {
         curl_off_t length = -1;
         // These responses have no body, whatever length they announce.
-        const int status = Result.StatusCode;
+        const int status = Head.StatusCode();
         if (Sent.Method != "HEAD" && status != 204 && status != 304)
             Curl->EasyGetinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length > MaxBodyBytes) {
-            OwnError = TooLargeMessage();
-            return false;
-        }
-        if (const QByteArray* location = FindHeader("Location"); location && IsRedirect(status) && Redirects < MaxRedirects)
-            NextUrl = FollowableTarget(*location);
-        if (!NextUrl && length > 0) {
-            try {
-                Decoder.Reserve(length);
-            } catch (const std::bad_alloc&) {
-                OwnError = u"Not enough memory for a response body of %1 bytes."_s.arg(length);
+        const QByteArray* location = Head.Find("Location");
+        if (location && HttpRedirect::IsRedirect(status) && Redirects < HttpRedirect::MaxInARow)
+            NextUrl = HttpRedirect::Target(*Curl, Sent.Url, *location);
+        // A length past the limit fails a redirect too.
+        if ((length > 0 && !NextUrl) || length > ResponseBody::MaxBytes) {
+            if (!Body.Expect(length)) {
+                OwnError = Body.Error();
                 return false;
             }
         }
         return true;
     }
 
-    // The absolute target of a redirect, or nothing when it may not be
-    // followed: only http and https, and never from https down to http.
-    std::optional<QByteArray> FollowableTarget(const QByteArray& location) const
-    {
-        const CurlLibrary& curl = *Curl;
-        std::optional<QByteArray> target;
-        CURLU* base = curl.Url();
-        CURLU* next = curl.Url();
-        char* text = nullptr;
-        if (curl.UrlSet(base, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
-            && curl.UrlSet(next, CURLUPART_URL, Sent.Url.constData(), 0) == CURLUE_OK
-            && curl.UrlSet(next, CURLUPART_URL, location.constData(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK
-            && curl.UrlGet(next, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-            const QByteArray from = Scheme(curl, base);
-            const QByteArray to = Scheme(curl, next);
-            if ((to == "http" || to == "https") && !(from == "https" && to == "http"))
-                target = QByteArray(text);
-        }
-        curl.Free(text);
-        curl.UrlCleanup(next);
-        curl.UrlCleanup(base);
-        return target;
-    }
-
     static size_t OnHeader(char* data, size_t size, size_t count, void* userData)
     {
         auto& transfer = *static_cast<Transfer*>(userData);
         const size_t length = size * count;
-        // Trailers, and anything else after the final header block, are not kept.
-        if (transfer.HeadersDone)
-            return length;
-        const QByteArrayView line(data, static_cast<qsizetype>(length));
-        if (line.startsWith("HTTP/")) {
-            transfer.RawHeaders.clear();
-            // "HTTP/1.1 200 OK": the reason is whatever follows the code.
-            const QByteArrayView rest = line.sliced(std::min<qsizetype>(line.indexOf(' ') + 1, line.size()));
-            const qsizetype space = rest.indexOf(' ');
-            transfer.Result.StatusCode = Trimmed(space < 0 ? rest : rest.first(space)).toInt();
-            transfer.Result.StatusText = space < 0 ? QString() : QString::fromUtf8(Trimmed(rest.sliced(space + 1)));
-            return length;
-        }
-        const QByteArrayView content = Trimmed(line);
-        if (content.isEmpty()) {
-            // The end of an interim 1xx block is not the end of the response's.
-            if (transfer.Result.StatusCode >= 200 || transfer.Result.StatusCode < 100) {
-                transfer.HeadersDone = true;
-                return transfer.HeadersComplete() ? length : 0;
-            }
-            return length;
-        }
-        if ((line.front() == ' ' || line.front() == '\t') && !transfer.RawHeaders.isEmpty()) {
-            // A folded line continues the previous value.
-            QByteArray& value = transfer.RawHeaders.back().second;
-            value += ' ';
-            value += content;
-            return length;
-        }
-        const qsizetype colon = content.indexOf(':');
-        if (colon > 0)
-            transfer.RawHeaders.append({Trimmed(content.first(colon)).toByteArray(), Trimmed(content.sliced(colon + 1)).toByteArray()});
+        if (transfer.Head.Take(QByteArrayView(data, static_cast<qsizetype>(length))) && !transfer.HeadersComplete())
+            return 0;
         return length;
     }
 
@@ -293,49 +104,14 @@ struct HttpClient::Transfer {
     {
         auto& transfer = *static_cast<Transfer*>(userData);
         const size_t length = size * count;
+        // A redirect's own body is not kept.
         if (transfer.NextUrl)
             return length;
-        transfer.Received += static_cast<std::int64_t>(length);
-        if (transfer.Received > HttpClient::MaxBodyBytes) {
-            transfer.OwnError = TooLargeMessage();
-            return 0;
-        }
-        try {
-            transfer.Decoder.Append(QByteArrayView(data, static_cast<qsizetype>(length)));
-        } catch (const std::bad_alloc&) {
-            transfer.OwnError = u"Not enough memory for the response body."_s;
+        if (!transfer.Body.Append(QByteArrayView(data, static_cast<qsizetype>(length)))) {
+            transfer.OwnError = transfer.Body.Error();
             return 0;
         }
         return length;
-    }
-
-    // Adjusts the request for the next hop the way browsers do: 303, and
-    // 301/302 after a POST, continue with a GET without a body; credentials
-    // stay with the host they were meant for.
-    void Redirect(const QByteArray& target)
-    {
-        const int status = Result.StatusCode;
-        const bool toGet = (status == 303 && Sent.Method != "GET" && Sent.Method != "HEAD")
-            || ((status == 300 || status == 301 || status == 302) && Sent.Method == "POST");
-        if (toGet) {
-            Sent.Method = "GET";
-            Sent.Body.reset();
-        }
-        const CurlLibrary& curl = *Curl;
-        CURLU* from = curl.Url();
-        CURLU* to = curl.Url();
-        curl.UrlSet(from, CURLUPART_URL, Sent.Url.constData(), 0);
-        curl.UrlSet(to, CURLUPART_URL, target.constData(), 0);
-        if (!SameHost(curl, from, to)) {
-            Sent.Headers.removeIf([](const Header& header) {
-                return header.Name.compare("Authorization", Qt::CaseInsensitive) == 0
-                    || header.Name.compare("Cookie", Qt::CaseInsensitive) == 0;
-            });
-        }
-        curl.UrlCleanup(to);
-        curl.UrlCleanup(from);
-        Sent.Url = target;
-        ++Redirects;
     }
 };
 
@@ -578,7 +354,7 @@ void HttpClient::BeginHop(Transfer& transfer)
 
     _curl->SlistFreeAll(transfer.HeaderList);
     curl_slist* list = nullptr;
-    for (const QByteArray& line : HeaderLines(sent))
+    for (const QByteArray& line : RequestHead::Lines(sent))
         list = _curl->SlistAppend(list, line.constData());
     transfer.HeaderList = list;
     _curl->EasySetopt(easy, CURLOPT_HTTPHEADER, list);
@@ -600,22 +376,23 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
 {
     _curl->MultiRemoveHandle(_multi, transfer.Easy);
     if (curlResult == CURLE_OK && transfer.OwnError.isEmpty() && transfer.NextUrl) {
-        transfer.Redirect(*transfer.NextUrl);
+        HttpRedirect::Follow(*_curl, transfer.Sent, transfer.Head.StatusCode(), *transfer.NextUrl);
+        ++transfer.Redirects;
         _curl->EasyReset(transfer.Easy);
         BeginHop(transfer);
         return;
     }
 
     Response result;
-    long requestBytes = 0;
-    _curl->EasyGetinfo(transfer.Easy, CURLINFO_REQUEST_SIZE, &requestBytes);
     if (!transfer.OwnError.isEmpty()) {
         result.Result = Outcome::Failed;
         result.Error = transfer.OwnError;
-    } else if (curlResult == CURLE_OUT_OF_MEMORY && !transfer.HeadersDone) {
+    } else if (curlResult == CURLE_OUT_OF_MEMORY && !transfer.Head.IsComplete()) {
         // Before the response's headers are complete, libcurl runs out of
         // room only at its own limits: the request it builds, or a header
         // line of the response.
+        long requestBytes = 0;
+        _curl->EasyGetinfo(transfer.Easy, CURLINFO_REQUEST_SIZE, &requestBytes);
         result.Result = Outcome::Failed;
         result.Error = requestBytes > 0 ? u"A response header is 100 KB or longer, more than can be received."_s
                                         : u"The request's headers are 1 MiB or larger, more than can be sent."_s;
@@ -626,13 +403,12 @@ void HttpClient::Finish(Transfer& transfer, int curlResult)
         const auto code = static_cast<CURLcode>(curlResult);
         result.Error = QString::fromUtf8(transfer.ErrorBuffer[0] ? transfer.ErrorBuffer : _curl->EasyStrerror(code));
     } else {
-        result = std::move(transfer.Result);
         result.Result = Outcome::Completed;
-        result.Headers.reserve(transfer.RawHeaders.size());
-        for (const auto& [name, value] : std::as_const(transfer.RawHeaders))
-            result.Headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
-        result.SizeBytes = transfer.Received;
-        result.Body = transfer.Decoder.Finish();
+        result.StatusCode = transfer.Head.StatusCode();
+        result.StatusText = transfer.Head.StatusText();
+        result.Headers = transfer.Head.Headers();
+        result.SizeBytes = transfer.Body.Size();
+        result.Body = transfer.Body.Finish();
     }
     transfer.Result = std::move(result);
 

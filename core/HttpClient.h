@@ -65,20 +65,6 @@ public:
         std::int64_t SizeBytes = 0;
     };
 
-    // The largest body a response may have.
-    static constexpr std::int64_t MaxBodyBytes = 2'147'483'647;
-    static constexpr int MaxRedirects = 50;
-    // The most that libcurl puts in the first piece of a request: its head
-    // as sent, and the body when that is short enough to go with it.
-    static constexpr std::int64_t MaxFirstPieceBytes = 1024 * 1024 - 1;
-
-    struct FirstPiece {
-        std::int64_t Bytes = 0;
-        bool WithBody = false;
-    };
-    // The first piece of request on the wire, without a proxy. A URL still to
-    // be parsed counts as written, which may be a little longer than sent.
-    static FirstPiece FirstPieceOf(const Request& request);
 
     // Starts the client's thread, which loads libcurl and then calls ready,
     // on that thread, once libcurl is set up, unless the client is being

@@ -2,6 +2,7 @@
 
 #include "CurlLibrary.h"
 #include "HttpClient.h"
+#include "RequestHead.h"
 #include "RequestUrl.h"
 
 #include <QFile>
@@ -99,8 +100,8 @@ HttpClient::Request BuildRequest(const HttpRequestModel& request)
         built.Body = request.Body->toUtf8();
     }
 
-    const HttpClient::FirstPiece piece = HttpClient::FirstPieceOf(built);
-    if (piece.Bytes > HttpClient::MaxFirstPieceBytes)
+    const RequestHead::FirstPiece piece = RequestHead::FirstPieceOf(built);
+    if (piece.Bytes > RequestHead::MaxFirstPieceBytes)
         Fail(u"The request's headers are 1 MiB or larger (%1 bytes with the request line%2), more than can be sent."_s.arg(piece.Bytes).arg(
             piece.WithBody ? u" and the short body that goes out with them"_s : QString()));
     return built;
