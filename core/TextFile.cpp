@@ -382,6 +382,15 @@ void TextFile::WriteBytes(const QString& path, QByteArrayView bytes)
         WriteInPlace(path, name, bytes);
 }
 
+void TextFile::Commit(const QString& complete, const QString& target)
+{
+    QByteArray temporary = QFile::encodeName(complete);
+    const FileDescriptor file(open(temporary.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const int error = file.IsOpen() ? Publish(file.Get(), temporary, QFile::encodeName(target)) : errno;
+    if (error != 0)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(target, qt_error_string(error)));
+}
+
 void TextFile::CreateNew(const QString& path, const QString& text)
 {
     const QByteArray bytes = Encode(text);

@@ -28,6 +28,11 @@ public:
     // The same for bytes that are encoded already.
     static void WriteBytes(const QString& path, QByteArrayView bytes);
 
+    // Puts a complete file that was written elsewhere under its own temporary
+    // name (a download) in target's place through Write's last step: synced,
+    // then renamed over target.
+    static void Commit(const QString& complete, const QString& target);
+
     // Creates a file that must not exist yet; fails when one does, even if it
     // appeared a moment ago.
     static void CreateNew(const QString& path, const QString& text);

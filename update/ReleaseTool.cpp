@@ -6,11 +6,11 @@
 #include "ReleaseFeed.h"
 #include "ReleaseSigner.h"
 #include "Sha256.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -55,12 +55,8 @@ ReleaseEntry Release(const QString& folder, const SemanticVersion& version, cons
     entries.removeIf([&version](const ReleaseEntry& listed) { return listed.Version == version; });
     entries.append(entry);
 
-    QFile::remove(package);
-    if (!QFile::rename(partial, package))
-        Fail(u"Cannot rename %1 to %2."_s.arg(partial, package));
-    QSaveFile list(feed.fileName());
-    if (!list.open(QIODevice::WriteOnly) || list.write(ReleaseFeed::Serialize(entries)) < 0 || !list.commit())
-        Fail(u"Cannot write %1: %2"_s.arg(list.fileName(), list.errorString()));
+    Core::TextFile::Commit(partial, package);
+    Core::TextFile::WriteBytes(feed.fileName(), ReleaseFeed::Serialize(entries));
     return entry;
 }
 

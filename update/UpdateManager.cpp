@@ -6,6 +6,7 @@
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
 #include "Sha256.h"
+#include "TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QThreadPool>
 #include <QUrl>
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -81,12 +81,18 @@ void Download(const QString& url, const QString& target, const ReleaseEntry& ent
         file.close();
         PackageCheck::VerifyContent(entry, size, hash.FinishHex());
         // Replaces a stale copy in one step.
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-            Fail(u"Cannot rename %1 to %2."_s.arg(partial, target));
+        Core::TextFile::Commit(partial, target);
     } catch (...) {
         file.remove();
         throw;
     }
+}
+
+// What a run that ended during its download left behind.
+void RemoveUnfinishedDownloads(const QString& packages)
+{
+    for (const QString& partial : QDir(packages).entryList({u"*.partial"_s}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(packages + u'/' + partial);
 }
 
 } // namespace
@@ -129,7 +135,9 @@ QFuture<std::optional<UpdateInfo>> UpdateManager::CheckForUpdatesAsync()
 {
     try {
         const SemanticVersion running = Installed().CurrentVersion;
-        return RunInBackground<std::optional<UpdateInfo>>([url = QString(_source.FeedUrl + u"/releases.json"_s), running, stop = _stop] {
+        return RunInBackground<std::optional<UpdateInfo>>([url = QString(_source.FeedUrl + u"/releases.json"_s), running,
+                                                           packages = Installed().PackagesDirectory, stop = _stop] {
+            RemoveUnfinishedDownloads(packages);
             // Only newer than the running version: never a downgrade.
             const std::optional<ReleaseEntry> newest =
                 ReleaseFeed::Newest(ReleaseFeed::Parse(FeedDownloader::Fetch(url, MaxFeedBytes, *stop)), running);

@@ -7,6 +7,7 @@
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
 #include "UpdaterLog.h"
+#include "TextFile.h"
 #include "VelopackLocator.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
@@ -96,9 +96,7 @@ QString ReadApp(const QString& root)
 
 void WriteManifest(const QString& root, const QString& app)
 {
-    QSaveFile file(root + u'/' + VelopackLocator::ManifestName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(QJsonObject{{u"app"_s, app}}).toJson()) < 0 || !file.commit())
-        Fail(u"Cannot write %1: %2"_s.arg(file.fileName(), file.errorString()));
+    Core::TextFile::WriteBytes(root + u'/' + VelopackLocator::ManifestName, QJsonDocument(QJsonObject{{u"app"_s, app}}).toJson());
 }
 
 // Extracts the package into a folder named after its version, beside the

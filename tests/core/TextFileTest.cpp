@@ -396,6 +396,22 @@ TEST(TextFile, ASaveKilledBeforeItsNewFileIsNamedLeavesNothingBehind)
     EXPECT_EQ(ReadBytes(path), QByteArray(Size, 'x'));
 }
 
+TEST(TextFile, CommitPutsACompleteFileInTheTargetsPlace)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"p.zip"_s);
+    const QString partial = dir.filePath(u"p.zip.partial"_s);
+    WriteBytes(target, "stale");
+    WriteBytes(partial, "complete");
+    TextFile::Commit(partial, target);
+    EXPECT_EQ(ReadBytes(target), QByteArray("complete"));
+    EXPECT_EQ(Entries(dir.path()), QStringList({u"p.zip"_s}));
+
+    EXPECT_EQ(FailureOf([&] { TextFile::Commit(partial, target); }),
+              QString(u"Cannot write '"_s + target + u"': No such file or directory"_s));
+    EXPECT_EQ(ReadBytes(target), QByteArray("complete"));
+}
+
 TEST(TextFile, CreateNewNeverReplacesAnExistingFile)
 {
     QTemporaryDir dir;
