@@ -1,5 +1,6 @@
 #include "InstallPlatform.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -219,6 +220,21 @@ void InstallPlatform::StartDetached(const QString& program, const QStringList& a
     SpawnSettings settings;
     CStrings argv = CommandLine(program, arguments);
     settings.Spawn(program, argv, environment.Get());
+}
+
+QStringList InstallPlatform::RunningPrograms()
+{
+    QStringList programs;
+    for (const QString& process : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        process.toUInt(&number);
+        char target[4096];
+        // Other users' processes do not show theirs.
+        const ssize_t length = number ? readlink(QFile::encodeName(u"/proc/"_s + process + u"/exe"_s).constData(), target, sizeof target) : -1;
+        if (length > 0 && length < static_cast<ssize_t>(sizeof target))
+            programs << QFile::decodeName(QByteArray(target, length));
+    }
+    return programs;
 }
 
 bool InstallPlatform::WaitForExit(std::int64_t id, std::chrono::milliseconds timeout)

@@ -37,6 +37,10 @@ public:
     static void StartDetached(const QString& program, const QStringList& arguments, const QByteArray& markName,
                               const QByteArray& markValue);
 
+    // The program files of the running processes that can be seen, links
+    // resolved.
+    static QStringList RunningPrograms();
+
     // True once process id has ended (at once when there is no such
     // process); false when it still runs after timeout.
     static bool WaitForExit(std::int64_t id, std::chrono::milliseconds timeout);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace Quorvel::Update;
@@ -106,6 +107,29 @@ TEST_F(UpdaterTest, AnInstalledProgramFindsDownloadsAndAppliesTheNewerReleaseThe
     EXPECT_EQ(QDir(Packages()).entryList(QDir::Files), QStringList());
 }
 
+TEST_F(UpdaterTest, TheUpdaterKeepsAVersionThatAProgramStillRunsFrom)
+{
+    // Versions older than the previous one go, but not one that a program
+    // still runs from: a window of it that was never closed, say.
+    for (const QString& version : {u"0.4.0"_s, u"0.5.0"_s}) {
+        QDir().mkpath(_root + u'/' + version);
+        ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, _root + u'/' + version + u"/sleeper"_s));
+    }
+    QProcess running;
+    running.start(_root + u"/0.5.0/sleeper"_s, {u"60"_s});
+    ASSERT_TRUE(running.waitForStarted(10000));
+
+    EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
+    ASSERT_TRUE(OutputEndsWith(u"2.0.0 up to date"_s)) << Output().toStdString();
+    ASSERT_TRUE(LogEndsWith(u"Done."_s)) << Log().toStdString();
+    EXPECT_EQ(Current(), _root + u"/2.0.0"_s);
+    EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks),
+              QStringList({u"0.5.0"_s, u"1.0.0"_s, u"2.0.0"_s, u"packages"_s}));
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished();
+}
+
 TEST_F(UpdaterTest, TheStartHookHandsAVerifiedPendingDownloadToTheUpdater)
 {
     PutPending(*_release, Feed());
@@ -156,32 +180,45 @@ TEST_F(UpdaterTest, TheUpdaterRefusesAReleaseOlderThanTheCurrentOne)
 
 TEST_F(UpdaterTest, APackageThatCannotBeAppliedLeavesTheOldVersionRunningWithoutRetrying)
 {
-    // Signed, but holding an entry that leads out of its folder.
-    const QString bad = _fixture.Path(u"bad"_s);
-    QDir().mkpath(bad);
-    const QString fileName = App + u"-2.0.0.zip"_s;
-    WriteRawArchive(bad + u'/' + fileName, {{"../escaped"}, {App.toUtf8()}});
-    const QByteArray package = ReadBytes(bad + u'/' + fileName);
-    Sha256 hash;
-    hash.Add(package);
-    ReleaseEntry entry = *_release;
-    entry.Size = package.size();
-    entry.Sha256 = hash.FinishHex();
-    entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
-    WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
-    ReleaseFixture::ServeFolder(_server, bad);
-    PutPending(entry, bad);
+    // Signed, but holding an entry that leads out of its folder, or a program
+    // that is a link into the version that runs now.
+    const std::vector<std::pair<std::vector<RawEntry>, QString>> packages = {
+        {{{"../escaped"}, {App.toUtf8()}}, u"The package holds a path with \"..\": \"../escaped\"."_s},
+        {{{"a", AE_IFLNK, "."}, {"b", AE_IFLNK, "a/.."}, {App.toUtf8(), AE_IFLNK, "b/../1.0.0/" + App.toUtf8()}},
+         u"The package holds a link \"a\"; a package holds only files and folders."_s},
+    };
+    for (const auto& [entries, reason] : packages) {
+        SCOPED_TRACE(reason.toStdString());
+        const QString bad = _fixture.Path(u"bad"_s);
+        QDir(bad).removeRecursively();
+        QDir(Packages()).removeRecursively();
+        QDir().mkpath(bad);
+        QDir().mkpath(Packages());
+        QFile::remove(_root + u"/updater.log"_s);
+        const QString fileName = App + u"-2.0.0.zip"_s;
+        WriteRawArchive(bad + u'/' + fileName, entries);
+        const QByteArray package = ReadBytes(bad + u'/' + fileName);
+        Sha256 hash;
+        hash.Add(package);
+        ReleaseEntry entry = *_release;
+        entry.Size = package.size();
+        entry.Sha256 = hash.FinishHex();
+        entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
+        WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
+        ReleaseFixture::ServeFolder(_server, bad);
+        PutPending(entry, bad);
 
-    EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
-    ASSERT_TRUE(OutputEndsWith(u"1.0.0 failed: An update failed just before this start; the next start tries again."_s))
-        << Output().toStdString();
-    EXPECT_TRUE(Output().startsWith(u"1.0.0 started failed\n"_s)) << Output().toStdString();
-    ASSERT_TRUE(LogEndsWith(u"Done."_s));
-    EXPECT_TRUE(Log().contains(u"Not applied, 1.0.0 stays: The package holds a path with \"..\": \"../escaped\"."_s))
-        << Log().toStdString();
-    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
-    EXPECT_FALSE(QFileInfo::exists(_fixture.Path(u"escaped"_s)));
-    EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks), QStringList({u"1.0.0"_s, u"packages"_s}));
+        EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
+        ASSERT_TRUE(OutputEndsWith(u"1.0.0 failed: An update failed just before this start; the next start tries again."_s))
+            << Output().toStdString();
+        EXPECT_TRUE(Output().startsWith(u"1.0.0 started failed\n"_s)) << Output().toStdString();
+        ASSERT_TRUE(LogEndsWith(u"Done."_s));
+        EXPECT_TRUE(Log().contains(u"Not applied, 1.0.0 stays: "_s + reason)) << Log().toStdString();
+        EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
+        EXPECT_FALSE(QFileInfo::exists(_fixture.Path(u"escaped"_s)));
+        EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks),
+                  QStringList({u"1.0.0"_s, u"packages"_s}));
+    }
 }
 
 } // namespace
