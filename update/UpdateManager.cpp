@@ -5,6 +5,7 @@
 #include "PackageCheck.h"
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
+#include "RunInBackground.h"
 #include "Sha256.h"
 #include "TextFile.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <exception>
@@ -23,28 +23,6 @@ using namespace Qt::StringLiterals;
 namespace Quorvel::Update {
 
 namespace {
-
-// Runs work on the global thread pool; its result or exception completes
-// the future there.
-template <typename T, typename Work>
-QFuture<T> RunInBackground(Work work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
 
 template <typename T>
 QFuture<T> Failed(const QString& message)

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,7 +26,7 @@ using namespace Quorvel::Update;
 
 namespace {
 
-const QString App = u"quorvel-update-testapp"_s;
+const QString App = ReleaseFixture::TestApp;
 
 // A small program that links the update layer, installed at version 1.0.0 by
 // the updater's install command, with version 2.0.0 of it released beside.
@@ -35,47 +34,23 @@ class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString program = _fixture.Path(u"program"_s);
-        QDir().mkpath(program);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATE_TESTAPP), program + u'/' + App));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATER), program + u"/quorvel-updater"_s));
-        _fixture.Release(program, u"1.0.0"_s, _fixture.Path(u"first"_s), App);
-        _root = _fixture.Install(_fixture.Path(u"first"_s), App, u"install"_s);
-        _fixture.Release(program, u"1.0.0"_s, Feed(), App);
-        _release = _fixture.Release(program, u"2.0.0"_s, Feed(), App);
+        _release = _fixture.InstallTestApp();
+        _root = _fixture.InstallFolder();
         ReleaseFixture::ServeFolder(_server, Feed());
     }
 
-    QString Feed() const { return _fixture.Path(u"feed"_s); }
+    QString Feed() const { return _fixture.FeedFolder(); }
     QString Packages() const { return _root + u"/packages"_s; }
     QString Current() const { return QFileInfo(_root + u"/current"_s).symLinkTarget(); }
-    QString Output() const { return QString::fromUtf8(ReadBytes(_fixture.Path(u"output"_s))); }
+    QString Output() const { return _fixture.Output(); }
     QString Log() const { return QString::fromUtf8(ReadBytes(_root + u"/updater.log"_s)); }
 
-    // Runs the installed program until it ends by itself.
     int Run(const QString& feedUrl, const QByteArray& restartMark = {}, const QStringList& arguments = {})
     {
-        WriteBytes(_fixture.Path(u"output"_s), {});
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QUORVEL_TEST_OUTPUT"_s, _fixture.Path(u"output"_s));
-        environment.insert(u"QUORVEL_TEST_PUBLIC_KEY"_s, QString::fromLatin1(_fixture.PublicKey()));
-        environment.insert(u"QUORVEL_TEST_FEED"_s, feedUrl);
-        environment.remove(u"QUORVEL_UPDATE_RESTART"_s);
-        if (!restartMark.isEmpty())
-            environment.insert(u"QUORVEL_UPDATE_RESTART"_s, QString::fromLatin1(restartMark));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(_root + u"/current/"_s + App, arguments);
-        EXPECT_TRUE(process.waitForStarted(10000));
-        EXPECT_TRUE(QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000));
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return _fixture.Run(_root + u"/current/"_s + App, feedUrl, restartMark, arguments);
     }
 
-    bool OutputEndsWith(const QString& line) const
-    {
-        return QTest::qWaitFor([&] { return Output().endsWith(line + u'\n'); }, 60000);
-    }
+    bool OutputEndsWith(const QString& line) const { return _fixture.OutputEndsWith(line); }
 
     bool LogEndsWith(const QString& line) const
     {
