@@ -12,11 +12,11 @@
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
 #include "ReleaseSigner.h"
-#include "Sha256.h"
 #include "UpdateExe.h"
 #include "UpdateManager.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -138,9 +138,8 @@ QByteArray MakeFeed(const QString& folder)
     file.open(QIODevice::WriteOnly);
     file.write(package);
     file.close();
-    Sha256 hash;
-    hash.Add(package);
-    ReleaseEntry entry{*SemanticVersion::Parse(u"2.0.0"_s), u"quorvel-2.0.0.zip"_s, PackageBytes, hash.FinishHex(), {}};
+    const QByteArray sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+    ReleaseEntry entry{*SemanticVersion::Parse(u"2.0.0"_s), u"quorvel-2.0.0.zip"_s, PackageBytes, sha256, {}};
     entry.Signature = ReleaseSigner::Sign(entry, folder + u"/key.pem"_s);
     QFile feed(folder + u"/feed/releases.json"_s);
     feed.open(QIODevice::WriteOnly);

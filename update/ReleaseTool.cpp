@@ -5,9 +5,9 @@
 #include "ReleaseEntry.h"
 #include "ReleaseFeed.h"
 #include "ReleaseSigner.h"
-#include "Sha256.h"
 #include "TextFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -37,10 +37,10 @@ ReleaseEntry Release(const QString& folder, const SemanticVersion& version, cons
     QFile packed(partial);
     if (!packed.open(QIODevice::ReadOnly))
         Fail(u"Cannot read %1: %2"_s.arg(partial, packed.errorString()));
-    Sha256 hash;
-    while (!packed.atEnd())
-        hash.Add(packed.read(1 << 16));
-    ReleaseEntry entry{version, fileName, packed.size(), hash.FinishHex(), {}};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&packed))
+        Fail(u"Cannot read %1: %2"_s.arg(partial, packed.errorString()));
+    ReleaseEntry entry{version, fileName, packed.size(), hash.result().toHex(), {}};
     packed.close();
     entry.Signature = ReleaseSigner::Sign(entry, privateKey);
 

@@ -6,10 +6,10 @@
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
 #include "RunInBackground.h"
-#include "Sha256.h"
 #include "TextFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPromise>
@@ -42,7 +42,7 @@ void Download(const QString& url, const QString& target, const ReleaseEntry& ent
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         Fail(u"Cannot write %1: %2"_s.arg(partial, file.errorString()));
     try {
-        Sha256 hash;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
         std::int64_t size = 0;
         FeedDownloader::Stream(
             url,
@@ -50,14 +50,14 @@ void Download(const QString& url, const QString& target, const ReleaseEntry& ent
                 size += piece.size();
                 if (size > entry.Size || file.write(piece.data(), piece.size()) != piece.size())
                     return false;
-                hash.Add(piece);
+                hash.addData(piece);
                 return true;
             },
             stop);
         if (!file.flush())
             Fail(u"Cannot write %1: %2"_s.arg(partial, file.errorString()));
         file.close();
-        PackageCheck::VerifyContent(entry, size, hash.FinishHex());
+        PackageCheck::VerifyContent(entry, size, hash.result().toHex());
         // Replaces a stale copy in one step.
         Core::TextFile::Commit(partial, target);
     } catch (...) {

@@ -3,12 +3,12 @@
 #include "ReleaseFeed.h"
 #include "ReleaseFixture.h"
 #include "ReleaseSigner.h"
-#include "Sha256.h"
 
 #include "../support/FileBytes.h"
 #include "../support/QtPrinters.h"
 #include "../support/TestHttpServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -173,11 +173,10 @@ TEST_F(UpdaterTest, APackageThatCannotBeAppliedLeavesTheOldVersionRunningWithout
         const QString fileName = App + u"-2.0.0.zip"_s;
         WriteRawArchive(bad + u'/' + fileName, entries);
         const QByteArray package = ReadBytes(bad + u'/' + fileName);
-        Sha256 hash;
-        hash.Add(package);
+
         ReleaseEntry entry = *_release;
         entry.Size = package.size();
-        entry.Sha256 = hash.FinishHex();
+        entry.Sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
         entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
         WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
         ReleaseFixture::ServeFolder(_server, bad);
