@@ -344,9 +344,10 @@ void MainWindow::LoadFile(const QString& path)
     try {
         _fileExplorer->SelectedFilePath = path;
         _fileExplorer->RefreshFileList();
-        _requestBuilder->LoadRequest(HttpFileParser::Parse(TextFile::Read(path)));
+        const HttpRequestModel request = HttpFileParser::Parse(TextFile::Read(path));
+        _requestBuilder->LoadRequest(request);
         _currentFilePath = path;
-        RememberSavedRequest();
+        _savedRequest = request;
     } catch (const std::exception& error) {
         // The builder may now hold a partly loaded request: saving it over
         // either file would lose that file's content.

@@ -666,7 +666,7 @@ TEST_F(MainWindowTest, TheWindowTellsWhetherTheBuilderHoldsUnsavedEdits)
 {
     QTemporaryDir workspace;
     WriteBytes(workspace.filePath(u"a.http"_s), "POST https://a.test\n\nbody\n");
-    WriteBytes(workspace.filePath(u"b.http"_s), "GET https://b.test\n");
+    WriteBytes(workspace.filePath(u"b.http"_s), "GET https://b.test\nAccept: */*\nX-Empty:\n");
     auto* body = Find<QPlainTextEdit>(u"BodyEditor"_s);
     const auto type = [](QWidget* input, const QString& text) {
         input->setFocus();
