@@ -17,7 +17,7 @@ trap 'bench_server_stop; rm -rf "$out"' EXIT
 
 # The server's first answers of each kind are not measured.
 for kind in length chunked close; do
-    curl -s -o /dev/null "${BODY_URL}$kind/100000000"
+    bench_http "ServiceBody/$kind/100" 1 warm-up
 done
 
 for rep in $(seq "$reps"); do

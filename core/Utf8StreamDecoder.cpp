@@ -75,11 +75,11 @@ void Utf8StreamDecoder::Reserve(std::int64_t bytes)
     Grow(_text.size() + static_cast<qsizetype>(std::min(bytes, MaxUpFrontBytes)) + 16);
 }
 
-// A large text is mapped memory of its own, which realloc grows by moving
-// its pages (mremap), never by copying the text, as long as the mapping is
-// one piece: advice to part of it would split it, and realloc would then
-// copy. So the advice covers the whole mapping, from the page of the block's
-// header to the end of the block. A block of whole huge pages is mapped on a
+// Past the allocator's threshold (at most 32 MiB) a text is mapped memory of
+// its own, which realloc grows by moving its pages (mremap), never by copying
+// the text, as long as the mapping is one piece: advice to part of it would
+// split it, and realloc would then copy. So the advice covers the whole
+// mapping, from the page of the block's header to the end of the block. A block of whole huge pages is mapped on a
 // huge-page boundary, so that its huge pages also move whole instead of being
 // broken up; filling a text page by page is mostly page faults, which huge
 // pages cut 512-fold.
