@@ -1,9 +1,10 @@
 #include "FileMover.h"
 
+#include "Fail.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,10 +14,9 @@ namespace Quorvel::Core {
 
 namespace {
 
-[[noreturn]] void Fail(const QString& source, const QString& target, int error)
+[[noreturn]] void FailToRename(const QString& source, const QString& target, int error)
 {
-    throw std::runtime_error(
-        QStringLiteral("Cannot rename '%1' to '%2': %3").arg(source, target, qt_error_string(error)).toStdString());
+    Fail(QStringLiteral("Cannot rename '%1' to '%2': %3").arg(source, target, qt_error_string(error)));
 }
 
 } // namespace
@@ -36,13 +36,13 @@ bool FileMover::Move(const QString& source, const QString& target)
                 return true;
             error = errno;
             unlink(to.constData());
-            Fail(source, target, error);
+            FailToRename(source, target, error);
         }
         error = errno;
     }
     if (error == EEXIST)
         return false;
-    Fail(source, target, error);
+    FailToRename(source, target, error);
 }
 
 } // namespace Quorvel::Core

@@ -1,6 +1,7 @@
 #include "HttpService.h"
 
 #include "CurlLibrary.h"
+#include "Fail.h"
 #include "HttpClient.h"
 #include "RequestHead.h"
 #include "RequestUrl.h"
@@ -24,11 +25,6 @@ std::chrono::milliseconds HttpService::_timeout = HttpService::DefaultTimeout;
 QString HttpService::_caFile;
 
 namespace {
-
-[[noreturn]] void Fail(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
 
 // tchar of RFC 9110: the characters a method or a header name may hold.
 bool IsToken(QStringView text)

@@ -1,19 +1,12 @@
 #include "SharedLibrary.h"
 
+#include "Fail.h"
+
 #include <dlfcn.h>
 
 namespace Quorvel::Core {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-[[noreturn]] void Fail(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
-} // namespace
 
 SharedLibrary::SharedLibrary(const char* fileName, const QString& kind)
     : _handle(dlopen(fileName, RTLD_NOW | RTLD_LOCAL))

@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include "Fail.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -110,11 +111,6 @@ public:
 private:
     int _descriptor;
 };
-
-[[noreturn]] void Fail(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
 
 // The file that a chain of links at path ends in, so that saving keeps the
 // links; path itself when it is no link or the chain does not end.

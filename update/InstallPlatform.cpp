@@ -1,5 +1,7 @@
 #include "InstallPlatform.h"
 
+#include "Fail.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -30,7 +32,7 @@ constexpr char ReadyLine[] = "ready\n";
 
 [[noreturn]] void FailWithErrno(const QString& what, int error)
 {
-    throw std::runtime_error(QString(what + u": "_s + QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    Fail(what + u": "_s + QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // A NUL-terminated array of C strings that owns its storage.
