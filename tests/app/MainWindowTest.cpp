@@ -9,6 +9,7 @@
 #include "../support/EnvironmentVariable.h"
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
+#include "../support/ListedEntries.h"
 #include "../support/QtPrinters.h"
 #include "../support/ShownText.h"
 #include "../support/SettleLayouts.h"
@@ -123,20 +124,16 @@ protected:
         ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     }
 
-    QPushButton* FileButton(const QString& name) const
+    // A file as the explorer's list shows it, once it is shown.
+    std::optional<ListedEntry> FileEntry(const QString& name) const
     {
-        for (QPushButton* button : Explorer()->findChildren<QPushButton*>(u"fileButton"_s)) {
-            if (ShownText(button) == name && button->isVisible())
-                return button;
-        }
-        return nullptr;
+        return FindEntry(Find<QWidget>(u"fileList"_s), name);
     }
 
     void ClickFile(const QString& name)
     {
-        QPushButton* button = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (button = FileButton(name)) != nullptr; })) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return FileEntry(name).has_value(); })) << name.toStdString();
+        ClickAt(_window.get(), FileEntry(name)->Centre());
     }
 
     void AnswerMessageBox(const QString& buttonName)
@@ -452,7 +449,7 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndForgetsTheCurrentFile)
     Q_EMIT Explorer()->OnFileDeleted(other);
     AnswerMessageBox(u"yesButton"_s);
     EXPECT_FALSE(QFile::exists(other));
-    EXPECT_FALSE(FileButton(u"other.http"_s));
+    EXPECT_FALSE(FileEntry(u"other.http"_s));
     EXPECT_EQ(_window->CurrentFilePath(), current);
     EXPECT_EQ(Url()->text(), u"https://current.test"_s);
 
@@ -606,7 +603,7 @@ TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
     QTemporaryDir workspace;
     WriteBytes(workspace.filePath(u"a.http"_s), "GET https://a.test\n");
     OpenWorkspace(workspace.path());
-    ASSERT_TRUE(WaitFor([&] { return FileButton(u"a.http"_s) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return FileEntry(u"a.http"_s).has_value(); }));
 
     const QImage shot = _window->grab().toImage();
     for (const QPoint& point : {QPoint(125, 5), QPoint(125, 400), QPoint(240, shot.height() - 5)})
@@ -699,7 +696,7 @@ TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)
         {"+ Add Row", [&] { return onTab(0, Find<QPushButton>(u"AddRowButton"_s)); }},
         {"a row's ×", [&] { return onTab(0, Find<QPushButton>(u"RemoveRowButton"_s)); }},
         {"+ New Request", [&] { return Find<QPushButton>(u"newRequestButton"_s); }},
-        {"a file button", [&] { return FileButton(u"post.http"_s); }},
+        {"the file list", [&] { return FocusTargetAt(_window.get(), FileEntry(u"post.http"_s)->Centre()); }},
         {"the explorer's ×", [&] { return Find<QPushButton>(u"closeFolderButton"_s); }},
         {"request tab strip", [&] { return tabs->tabBar(); }},
         {"response Body toggle", [&] { return Find<QPushButton>(u"btnShowBody"_s); }},

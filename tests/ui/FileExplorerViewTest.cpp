@@ -5,6 +5,7 @@
 
 #include "../support/FileBytes.h"
 #include "../support/KeyCatcher.h"
+#include "../support/ListedEntries.h"
 #include "../support/QtPrinters.h"
 #include "../support/RenameInterposer.h"
 #include "../support/SettleLayouts.h"
@@ -94,41 +95,40 @@ protected:
         auto* buttons = picker->findChild<QDialogButtonBox*>(u"buttonBox"_s);
         QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         QTRY_COMPARE(OpenPicker(), nullptr);
+        // As a window manager does when a dialog closes.
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
     }
 
-    // The file buttons in list order.
-    QList<QPushButton*> FileButtons() const
-    {
-        QList<QPushButton*> buttons;
-        QLayout* list = _view->findChild<QWidget*>(u"fileList"_s)->layout();
-        for (int i = 0; i < list->count(); ++i)
-            buttons.append(qobject_cast<QPushButton*>(list->itemAt(i)->widget()));
-        return buttons;
-    }
+    QWidget* FileList() const { return _view->findChild<QWidget*>(u"fileList"_s); }
 
     QStringList ListedNames() const
     {
         QStringList names;
-        for (QPushButton* button : FileButtons())
-            names.append(ShownText(button));
+        for (const ListedEntry& entry : ListedEntries(FileList()))
+            names.append(entry.Name);
         names.sort();
         return names;
     }
 
-    QPushButton* FileButton(const QString& name) const
+    std::optional<ListedEntry> Entry(const QString& name) const { return FindEntry(FileList(), name); }
+
+    void ClickFile(const QString& name, Qt::MouseButton button = Qt::LeftButton)
     {
-        for (QPushButton* button : FileButtons())
-            if (ShownText(button) == name)
-                return button;
-        return nullptr;
+        const std::optional<ListedEntry> entry = Entry(name);
+        ASSERT_TRUE(entry) << name.toStdString();
+        ClickAt(_window.get(), entry->Centre(), button);
     }
 
     // The colour the list paints behind a file's name.
-    QColor Background(QPushButton* button) const
+    QColor Background(const QString& name) const
     {
         // Lets a rebuilt list be laid out first, as the event loop would.
         QCoreApplication::processEvents();
-        return _view->grab().toImage().pixelColor(button->mapTo(_view, QPoint(1, 1)));
+        const std::optional<ListedEntry> entry = Entry(name);
+        if (!entry)
+            return QColor();
+        return _view->grab().toImage().pixelColor(_view->mapFromGlobal(entry->GlobalRect.topLeft() + QPoint(1, 1)));
     }
 
     void Commit(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -215,7 +215,7 @@ TEST_F(FileExplorerViewTest, ChoosingAFolderShowsItsNameAndItsRequestFiles)
     EXPECT_EQ(selected.count(), 2);
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(_view->findChild<QLabel*>(u"folderNameText"_s)->text(), u"WÖRK"_s);
-    EXPECT_TRUE(FileButtons().isEmpty());
+    EXPECT_TRUE(ListedNames().isEmpty());
 }
 
 struct CreateCase {
@@ -245,7 +245,10 @@ TEST_F(FileExplorerViewTest, CreatesANewRequestFileFromTheTypedName)
         bool listedDuringEvent = true;
         QMetaObject::Connection probe = QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [&] {
             boxShownDuringEvent = _input->isVisible();
-            listedDuringEvent = FileButton(QFileInfo(target).fileName()) != nullptr;
+            const QString name = QFileInfo(target).fileName();
+            listedDuringEvent = false;
+            for (const ListedEntry& entry : ListedEntries(FileList(), false))
+                listedDuringEvent = listedDuringEvent || entry.Name == name;
         });
 
         NewFile(c.typed);
@@ -258,7 +261,7 @@ TEST_F(FileExplorerViewTest, CreatesANewRequestFileFromTheTypedName)
         EXPECT_TRUE(boxShownDuringEvent);
         EXPECT_FALSE(listedDuringEvent);
         EXPECT_FALSE(_input->isVisible());
-        EXPECT_EQ(FileButton(QFileInfo(target).fileName()) != nullptr, c.listed);
+        EXPECT_EQ(Entry(QFileInfo(target).fileName()).has_value(), c.listed);
     }
 }
 
@@ -272,25 +275,27 @@ TEST_F(FileExplorerViewTest, NamesShowAsTheyAreAndALongOneIsCutAtTheColumnsEdge)
     ChooseFolder(_folder);
     EXPECT_EQ(ListedNames(), QStringList({ampersand, doubled, longName}));
 
-    // An ampersand marks no keyboard mnemonic: Alt+D does not press the file.
-    FileButton(longName)->setFocus();
+    // An ampersand marks no keyboard mnemonic: Alt+D does not open the file.
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    FocusTargetAt(_window.get(), Entry(longName)->Centre())->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_FALSE(FileButton(ampersand)->isDown());
+    QTest::qWait(200);
+    EXPECT_EQ(fileSelected.count(), 0);
 
     // The list never scrolls sideways: the long name ends at the column's edge.
-    auto* scroll = _view->findChild<QScrollArea*>();
-    QPushButton* button = FileButton(longName);
+    QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
     SettleLayouts();
+    const ListedEntry entry = *Entry(longName);
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_LE(button->mapTo(scroll->viewport(), QPoint(button->width(), 0)).x(), scroll->viewport()->width());
-    EXPECT_GT(button->fontMetrics().horizontalAdvance(longName), button->width());
+    EXPECT_LE(scroll->viewport()->mapFromGlobal(entry.GlobalRect.topRight()).x(), scroll->viewport()->width());
+    EXPECT_GT(FileList()->fontMetrics().horizontalAdvance(longName), entry.GlobalRect.width());
 }
 
 TEST_F(FileExplorerViewTest, AHiddenNameBoxTakesNoRoom)
 {
     WriteFile(u"a.http"_s);
     ChooseFolder(_folder);
-    auto* scroll = _view->findChild<QScrollArea*>();
+    QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
     QPushButton* newRequest = ViewButton(u"newRequestButton"_s);
     auto bottomOf = [&](QWidget* widget) { return widget->mapTo(_view, QPoint(0, widget->height())).y(); };
     auto listTop = [&] { return scroll->mapTo(_view, QPoint()).y(); };
@@ -565,7 +570,7 @@ TEST_F(FileExplorerViewTest, OnlyTheExactSelectedPathIsHighlighted)
     WriteFile(u"a.http"_s);
     WriteFile(u"b.http"_s);
     ChooseFolder(_folder);
-    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+    EXPECT_EQ(Background(u"a.http"_s), Surface);
 
     const QString near[] = {
         PathOf(u"A.http"_s),
@@ -576,13 +581,13 @@ TEST_F(FileExplorerViewTest, OnlyTheExactSelectedPathIsHighlighted)
         SCOPED_TRACE(path.toStdString());
         _view->SelectedFilePath = path;
         _view->RefreshFileList();
-        EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+        EXPECT_EQ(Background(u"a.http"_s), Surface);
     }
 
     _view->SelectedFilePath = PathOf(u"a.http"_s);
     _view->RefreshFileList();
-    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Selected);
-    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Surface);
+    EXPECT_EQ(Background(u"a.http"_s), Selected);
+    EXPECT_EQ(Background(u"b.http"_s), Surface);
 }
 
 TEST_F(FileExplorerViewTest, ClickingAFileOnlyRaisesOnFileSelected)
@@ -594,21 +599,21 @@ TEST_F(FileExplorerViewTest, ClickingAFileOnlyRaisesOnFileSelected)
     _view->RefreshFileList();
 
     QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
-    QTest::mouseClick(FileButton(u"b.http"_s), Qt::LeftButton);
+    ClickFile(u"b.http"_s);
     ASSERT_EQ(fileSelected.count(), 1);
     EXPECT_EQ(fileSelected.first().first().toString(), PathOf(u"b.http"_s));
     EXPECT_EQ(_view->SelectedFilePath, PathOf(u"a.http"_s));
-    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Surface);
+    EXPECT_EQ(Background(u"b.http"_s), Surface);
 
     // The main window marks the file and rebuilds the list from inside the click.
     QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [this](const QString& path) {
         _view->SelectedFilePath = path;
         _view->RefreshFileList();
     });
-    QTest::mouseClick(FileButton(u"b.http"_s), Qt::LeftButton);
-    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Selected);
-    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
-    EXPECT_EQ(FileButtons().size(), 2);
+    ClickFile(u"b.http"_s);
+    EXPECT_EQ(Background(u"b.http"_s), Selected);
+    EXPECT_EQ(Background(u"a.http"_s), Surface);
+    EXPECT_EQ(ListedNames().size(), 2);
 }
 
 TEST_F(FileExplorerViewTest, TheContextMenuRenamesOrAsksToDelete)
@@ -619,9 +624,7 @@ TEST_F(FileExplorerViewTest, TheContextMenuRenamesOrAsksToDelete)
     QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
 
     auto openMenu = [this]() -> QMenu* {
-        QPushButton* file = FileButton(u"a.http"_s);
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), file->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(file, &rightClick);
+        RightClickMenuAt(_window.get(), Entry(u"a.http"_s)->Centre());
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     };
 
@@ -685,7 +688,7 @@ TEST_F(FileExplorerViewTest, TheCloseButtonForgetsTheFolderAndTheSelection)
 
     // With no folder the list stays empty and nothing can be created.
     _view->RefreshFileList();
-    EXPECT_TRUE(FileButtons().isEmpty());
+    EXPECT_TRUE(ListedNames().isEmpty());
 }
 
 TEST_F(FileExplorerViewTest, ANewFileAskedForBeforeAFolderIsOpenShowsOnceOneIs)
@@ -716,7 +719,7 @@ TEST_F(FileExplorerViewTest, AVanishedFolderCannotBeListed)
     ChooseFolder(_folder);
     ASSERT_TRUE(QDir(_folder).removeRecursively());
     EXPECT_THROW(_view->RefreshFileList(), std::runtime_error);
-    EXPECT_TRUE(FileButtons().isEmpty());
+    EXPECT_TRUE(ListedNames().isEmpty());
 
     NewFile(u"b"_s);
     EXPECT_EQ(_input->text(), u"Error"_s);
