@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RequestFileListing.h"
+
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -9,9 +12,11 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace Quorvel::UI {
+
+class FileListModel;
+class FileListView;
 
 // The workspace column: picks a folder, lists its .http files, creates new
 // request files and renames them. It loads, saves and deletes nothing itself;
@@ -53,23 +58,28 @@ private:
     void CommitNewFile();
     void RequestDelete(const QString& path);
 
-    QPushButton* CreateFileButton(const QString& path);
-    void ShowFileMenu(QPushButton* button, const QString& path, const QPoint& position);
+    void ShowFileMenu(const QString& path, const QPoint& globalPosition);
+    void ShowNameBox(const QString& text);
+    // Where the keyboard focus goes when the name box closes: back where it
+    // was, or to the list when it came from the explorer itself.
+    void RestoreFocusAfterNameBox();
     QString TargetPath(const QString& name) const;
     void ShowNameClash(const QString& target);
 
-    static QStringList ListRequestFiles(const QString& folder);
     static QString JoinPath(const QString& folder, const QString& name);
 
     std::optional<QString> _folderPath;
     QWidget* _emptyState;
     QWidget* _mainView;
     QLabel* _folderNameText;
-    QWidget* _fileListPanel;
+    RequestFileListing _listing;
+    FileListModel* _fileModel;
+    FileListView* _fileList;
     QWidget* _nameRow;
     QLineEdit* _newFileInput;
     std::optional<QString> _renameSourcePath;
     bool _isRenaming = false;
+    QPointer<QWidget> _focusBeforeNameBox;
 };
 
 } // namespace Quorvel::UI

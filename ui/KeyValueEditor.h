@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace Quorvel::UI {
@@ -38,8 +39,10 @@ protected:
 
 private:
     void RemoveAllRows();
+    void MoveFocusOutOf(QWidget* row);
 
     QVBoxLayout* _rowsPanel;
+    QPushButton* _addButton;
     QWidget* _content;
 };
 

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -760,4 +762,73 @@ TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)
             }
         }
     }
+}
+
+TEST_F(MainWindowTest, AfterADeleteTheFocusIsInTheListAndSpaceClosesNothing)
+{
+    QTemporaryDir workspace;
+    for (const char* name : {"a.http", "b.http", "c.http", "d.http"})
+        WriteBytes(workspace.filePath(QString::fromLatin1(name)), "GET https://h.test\n");
+    OpenWorkspace(workspace.path());
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"b.http"_s);
+    QWidget* list = FocusTargetAt(_window.get(), FileEntry(u"b.http"_s)->Centre());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    // Another file, then the one on show; each answered No, then Yes.
+    for (const QString& name : {u"c.http"_s, u"b.http"_s}) {
+        for (const QString& answer : {u"noButton"_s, u"yesButton"_s}) {
+            SCOPED_TRACE(QString(name + u' ' + answer).toStdString());
+            RightClickMenuAt(_window.get(), FileEntry(name)->Centre());
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+            AnswerMessageBox(answer);
+            // As a window manager does when a dialog closes.
+            _window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == list; }))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_EQ(QFile::exists(workspace.filePath(name)), answer == u"noButton"_s);
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            EXPECT_TRUE(Find<QWidget>(u"mainView"_s)->isVisible()) << "the workspace was closed";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, RemovingAHeaderRowKeepsTheFocusAmongTheRows)
+{
+    Quorvel::Core::HttpRequestModel request;
+    request.Headers.Set(u"A"_s, u"1"_s);
+    request.Headers.Set(u"B"_s, u"2"_s);
+    Builder()->LoadRequest(request);
+    auto* editor = Find<QWidget>(u"HeadersEditor"_s);
+    auto removeButtons = [&] {
+        QList<QPushButton*> buttons;
+        for (QPushButton* button : editor->findChildren<QPushButton*>(u"RemoveRowButton"_s)) {
+            if (button->isVisible())
+                buttons.append(button);
+        }
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton* a, QPushButton* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        return buttons;
+    };
+    SettleLayouts();
+    ASSERT_EQ(removeButtons().size(), 3);
+    removeButtons()[0]->setFocus(Qt::TabFocusReason);
+
+    // Each Space takes the row whose × has the focus; the focus moves to
+    // the × that takes its place, and after the last row to "+ Add Row".
+    for (int left = 2; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        SettleLayouts();
+        ASSERT_EQ(removeButtons().size(), left);
+        QWidget* expected = left > 0 ? removeButtons()[0] : Find<QWidget>(u"AddRowButton"_s);
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+    EXPECT_TRUE(Builder()->GetCurrentRequest().Headers.IsEmpty());
 }

@@ -31,10 +31,19 @@ inline QList<ListedEntry> ListedEntries(QWidget* list, bool settle = true)
         QCoreApplication::processEvents();
     QList<ListedEntry> entries;
     std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+        // With no screen reader running, Qt does not tell a list's interface
+        // that its rows changed; a reader would be told, so it is told here.
+        if (QAccessibleTableInterface* table = element->tableInterface()) {
+            QAccessibleTableModelChangeEvent reset(element->object(), QAccessibleTableModelChangeEvent::ModelReset);
+            table->modelChange(&reset);
+        }
         const int count = element->childCount();
         if (count == 0) {
+            // A hidden widget is gone from the list; an entry scrolled out of
+            // view is still in it.
+            const auto* widget = qobject_cast<const QWidget*>(element->object());
             const QString name = element->text(QAccessible::Name);
-            if (!element->state().invisible && !name.isEmpty())
+            if ((!widget || widget->isVisible()) && !name.isEmpty())
                 entries.append({name, element->rect()});
             return;
         }

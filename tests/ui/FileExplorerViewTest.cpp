@@ -31,8 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Quorvel::Core::HttpFileParser;
@@ -120,7 +124,8 @@ protected:
         ClickAt(_window.get(), entry->Centre(), button);
     }
 
-    // The colour the list paints behind a file's name.
+    // The colour the list paints behind a file's name, left of it and clear
+    // of a focus frame.
     QColor Background(const QString& name) const
     {
         // Lets a rebuilt list be laid out first, as the event loop would.
@@ -128,7 +133,7 @@ protected:
         const std::optional<ListedEntry> entry = Entry(name);
         if (!entry)
             return QColor();
-        return _view->grab().toImage().pixelColor(_view->mapFromGlobal(entry->GlobalRect.topLeft() + QPoint(1, 1)));
+        return _view->grab().toImage().pixelColor(_view->mapFromGlobal(entry->GlobalRect.topLeft() + QPoint(4, 3)));
     }
 
     void Commit(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -148,6 +153,34 @@ protected:
     }
 
     static MessageBox* OpenBox() { return qobject_cast<MessageBox*>(QApplication::activeModalWidget()); }
+
+    // Marks and lists a file that is chosen or renamed, as the main window does.
+    void MarkChosenFilesLikeTheMainWindow()
+    {
+        const auto mark = [this](const QString& path) {
+            _view->SelectedFilePath = path;
+            _view->RefreshFileList();
+        };
+        QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, mark);
+        QObject::connect(_view, &FileExplorerView::OnFileRenamed, _view, mark);
+    }
+
+    // The name of the file shown at a point of the screen, or an empty text.
+    QString EntryAt(const QPoint& global) const
+    {
+        for (const ListedEntry& entry : ListedEntries(FileList())) {
+            if (entry.GlobalRect.contains(global))
+                return entry.Name;
+        }
+        return QString();
+    }
+
+    bool FocusIsInTheList() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* list = ScrollAreaOf(FileList());
+        return focused && (focused == list || list->isAncestorOf(focused));
+    }
 
     QTemporaryDir _workspace;
     QString _folder;
@@ -734,4 +767,179 @@ TEST_F(FileExplorerViewTest, AWindowClosedWithThePickerOpenEndsQuietly)
     QCoreApplication::processEvents();
     EXPECT_EQ(OpenPicker(), nullptr);
     EXPECT_EQ(selected.count(), 0);
+}
+
+TEST_F(FileExplorerViewTest, TheListKeepsItsPlaceAcrossClicksRefreshesAndChanges)
+{
+    for (int i = 0; i < 300; ++i)
+        WriteFile(u"file-%1.http"_s.arg(i));
+    ChooseFolder(_folder);
+    MarkChosenFilesLikeTheMainWindow();
+    QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
+    SettleLayouts();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    SettleLayouts();
+    QWidget* viewport = scroll->viewport();
+    const QPoint middle = viewport->mapToGlobal(QPoint(60, viewport->height() / 2));
+    const QPoint top = viewport->mapToGlobal(QPoint(60, 3));
+    const QString clicked = EntryAt(middle);
+    const QString first = EntryAt(top);
+    ASSERT_FALSE(clicked.isEmpty());
+    ASSERT_FALSE(first.isEmpty());
+    // Files above the part in view, which the changes below take away or rename.
+    QStringList above;
+    for (const ListedEntry& entry : ListedEntries(FileList())) {
+        if (entry.Name == first)
+            break;
+        above.append(entry.Name);
+    }
+    ASSERT_GE(above.size(), 3);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool keepsTheClickedEntry;
+    };
+    const Step steps[] = {
+        {"a click", [&] { ClickAt(_window.get(), middle); }, true},
+        {"a refresh", [&] { _view->RefreshFileList(); }, true},
+        {"a click on the selected file", [&] { ClickAt(_window.get(), middle); }, true},
+        {"files added and taken away outside",
+         [&] {
+             WriteFile(u"outside-1.http"_s);
+             WriteFile(u"outside-2.http"_s);
+             ASSERT_TRUE(QFile::remove(PathOf(above.takeFirst())));
+             _view->RefreshFileList();
+         },
+         false},
+        {"a rename",
+         [&] {
+             _view->StartRename(PathOf(above.takeFirst()));
+             Commit(u"renamed"_s);
+         },
+         false},
+        {"a new file", [&] { NewFile(u"brand-new"_s); }, false},
+        {"a delete",
+         [&] {
+             ASSERT_TRUE(QFile::remove(PathOf(above.takeFirst())));
+             _view->RefreshFileList();
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        SettleLayouts();
+        EXPECT_EQ(EntryAt(top), first) << "the list scrolled";
+        if (step.keepsTheClickedEntry) {
+            EXPECT_EQ(EntryAt(middle), clicked);
+            EXPECT_EQ(Background(clicked), Selected);
+        }
+    }
+}
+
+TEST_F(FileExplorerViewTest, AfterARefreshOrANameTheFocusIsInTheList)
+{
+    for (const QString& name : {u"a.http"_s, u"b.http"_s, u"c.http"_s})
+        WriteFile(name);
+    ChooseFolder(_folder);
+    MarkChosenFilesLikeTheMainWindow();
+
+    ClickFile(u"b.http"_s);
+    EXPECT_TRUE(FocusIsInTheList());
+    _view->RefreshFileList();
+    EXPECT_TRUE(FocusIsInTheList());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a new file", [&] { NewFile(u"d"_s); }},
+        {"a rename",
+         [&] {
+             _view->StartRename(PathOf(u"b.http"_s));
+             Commit(u"e"_s);
+         }},
+        {"a rename to the same name",
+         [&] {
+             _view->StartRename(PathOf(u"e.http"_s));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+        {"Escape in the name box",
+         [&] {
+             QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         }},
+        {"a blank name",
+         [&] {
+             QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ClickFile(u"a.http"_s);
+        step.act();
+        EXPECT_FALSE(_input->isVisible());
+        EXPECT_TRUE(FocusIsInTheList());
+    }
+}
+
+TEST_F(FileExplorerViewTest, EnterOrSpaceOnAnEntryOpensItAndNoKeyClosesTheWorkspace)
+{
+    for (const QString& name : {u"a.http"_s, u"b.http"_s, u"c.http"_s})
+        WriteFile(name);
+    ChooseFolder(_folder);
+    QStringList order;
+    for (const ListedEntry& entry : ListedEntries(FileList()))
+        order.append(entry.Name);
+    ASSERT_EQ(order.size(), 3);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    QSignalSpy closed(_view, &FileExplorerView::OnFolderClosed);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        ClickFile(order[0]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        fileSelected.clear();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_EQ(fileSelected.count(), 1);
+        EXPECT_EQ(fileSelected.first().first().toString(), PathOf(order[1]));
+    }
+
+    const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Backspace,
+                            Qt::Key_X, Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageDown};
+    for (const Qt::Key key : keys) {
+        SCOPED_TRACE(key);
+        ClickFile(order[2]);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_TRUE(FocusIsInTheList());
+    }
+}
+
+TEST_F(FileExplorerViewTest, ListsTheFilesInTheFileSystemsOrderWithLinksAsWhatTheyLeadTo)
+{
+    for (int i = 0; i < 2000; ++i)
+        WriteFile(u"r%1.http"_s.arg(i));
+    WriteFile(u"target.txt"_s);
+    ASSERT_TRUE(QDir(_folder).mkpath(u"folder"_s));
+    const auto at = [this](const char* name) { return QFile::encodeName(PathOf(QString::fromLatin1(name))); };
+    ASSERT_EQ(symlink("target.txt", at("to-file.http").constData()), 0);
+    ASSERT_EQ(symlink("folder", at("to-folder.http").constData()), 0);
+    ASSERT_EQ(symlink("missing.txt", at("broken.http").constData()), 0);
+    ASSERT_EQ(mkfifo(at("pipe.http").constData(), 0600), 0);
+    ChooseFolder(_folder);
+
+    // Unsorted: the order in which the folder's entries are read.
+    const QStringList expected = QDir(_folder).entryList({u"*.http"_s}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    ASSERT_TRUE(expected.contains(u"to-file.http"_s));
+    QStringList listed;
+    for (const ListedEntry& entry : ListedEntries(FileList()))
+        listed.append(entry.Name);
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(listed.contains(u"to-folder.http"_s));
+    EXPECT_FALSE(listed.contains(u"broken.http"_s));
+    EXPECT_FALSE(listed.contains(u"pipe.http"_s));
 }
