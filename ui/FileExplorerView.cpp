@@ -265,7 +265,16 @@ void FileExplorerView::ShowFileMenu(const QString& path, const QPoint& globalPos
 
 void FileExplorerView::ShowNewFileParams()
 {
+    // A name asked for a new file makes a new file, whatever rename was
+    // started and left before.
+    EndRenameMode();
     ShowNameBox(QString());
+}
+
+void FileExplorerView::EndRenameMode()
+{
+    _isRenaming = false;
+    _renameSourcePath.reset();
 }
 
 void FileExplorerView::StartRename(const QString& path)
@@ -343,6 +352,7 @@ bool FileExplorerView::OnNewFileKeyDown(QKeyEvent* event)
         CommitNewFile();
         break;
     case Qt::Key_Escape:
+        EndRenameMode();
         RestoreFocusAfterNameBox();
         _newFileInput->hide();
         break;
@@ -376,8 +386,7 @@ void FileExplorerView::CommitNewFile()
                 }
                 emit OnFileRenamed(target);
             }
-            _isRenaming = false;
-            _renameSourcePath.reset();
+            EndRenameMode();
         } else {
             if (QFileInfo::exists(target)) {
                 ShowNameClash(target);

@@ -54,6 +54,7 @@ private:
     void SetFolder(const QString& path);
     void CloseFolder();
     void ShowNewFileParams();
+    void EndRenameMode();
     bool OnNewFileKeyDown(QKeyEvent* event);
     void CommitNewFile();
     void RequestDelete(const QString& path);

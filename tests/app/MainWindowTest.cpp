@@ -832,3 +832,30 @@ TEST_F(MainWindowTest, RemovingAHeaderRowKeepsTheFocusAmongTheRows)
     }
     EXPECT_TRUE(Builder()->GetCurrentRequest().Headers.IsEmpty());
 }
+
+TEST_F(MainWindowTest, F2EscapeAndANewNameMakeANewFileAndLeaveTheOtherAlone)
+{
+    QTemporaryDir workspace;
+    const QString earlier = workspace.filePath(u"earlier.http"_s);
+    WriteBytes(earlier, "GET https://earlier.test\n");
+    OpenWorkspace(workspace.path());
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"earlier.http"_s);
+    auto* nameBox = Find<QLineEdit>(u"newFileInput"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return nameBox->hasFocus(); }));
+    EXPECT_EQ(nameBox->selectedText(), u"earlier.http"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(nameBox->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return nameBox->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), u"fresh"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    const QString fresh = workspace.filePath(u"fresh.http"_s);
+    EXPECT_EQ(ReadBytes(fresh), HttpFileParser::NewFileTemplate(u"fresh.http"_s).toUtf8());
+    EXPECT_EQ(ReadBytes(earlier), QByteArray("GET https://earlier.test\n"));
+    EXPECT_EQ(_window->CurrentFilePath(), fresh);
+}

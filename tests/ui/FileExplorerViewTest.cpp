@@ -499,27 +499,48 @@ TEST_F(FileExplorerViewTest, RenamingToTheSameNameOnlyEndsRenameMode)
     EXPECT_EQ(ListedNames(), QStringList({u"a.http"_s, u"n.http"_s}));
 }
 
-TEST_F(FileExplorerViewTest, AnAbandonedRenameStillMovesTheFileOnTheNextName)
+TEST_F(FileExplorerViewTest, AnAbandonedRenameEndsAndTheNextNameMakesANewFile)
 {
-    WriteFile(u"a.http"_s, "A");
+    struct Case {
+        const char* name;
+        std::function<void()> abandon;
+        bool sourceGone;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+        {"Escape, then the file deleted",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             ASSERT_TRUE(QFile::remove(PathOf(u"a.http"_s)));
+         },
+         true},
+        {"a new file asked for while renaming", [] {}, false},
+    };
     ChooseFolder(_folder);
-    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
-    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(u"a.http"_s, "A");
+        QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+        QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+        _view->StartRename(PathOf(u"a.http"_s));
+        c.abandon();
 
-    _view->StartRename(PathOf(u"a.http"_s));
-    QTest::keyClick(_input, Qt::Key_Escape);
-    EXPECT_FALSE(_input->isVisible());
-    EXPECT_EQ(_input->text(), u"a.http"_s);
-
-    NewFile(u"moved"_s);
-    ASSERT_EQ(renamed.count(), 1);
-    EXPECT_EQ(renamed.first().first().toString(), PathOf(u"moved.http"_s));
-    EXPECT_EQ(fileSelected.count(), 0);
-    EXPECT_EQ(ListedNames(), QStringList({u"moved.http"_s}));
-    EXPECT_EQ(ReadBytes(PathOf(u"moved.http"_s)), "A");
+        const QString name = u"new-"_s + QString::number(++made);
+        NewFile(name);
+        EXPECT_FALSE(_input->isVisible());
+        EXPECT_EQ(renamed.count(), 0);
+        ASSERT_EQ(fileSelected.count(), 1);
+        EXPECT_EQ(fileSelected.first().first().toString(), PathOf(name + u".http"_s));
+        EXPECT_EQ(ReadBytes(PathOf(name + u".http"_s)), HttpFileParser::NewFileTemplate(name + u".http"_s).toUtf8());
+        EXPECT_EQ(QFile::exists(PathOf(u"a.http"_s)), !c.sourceGone);
+        if (!c.sourceGone) {
+            EXPECT_EQ(ReadBytes(PathOf(u"a.http"_s)), "A");
+        }
+    }
 }
 
-TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItsOwnNameIsCommitted)
+TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItIsAbandoned)
 {
     WriteFile(u"a.http"_s);
     ChooseFolder(_folder);
@@ -527,21 +548,16 @@ TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItsOwnNameIsCo
     QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
 
     _view->StartRename(PathOf(u"a.http"_s));
-    QTest::keyClick(_input, Qt::Key_Escape);
     ASSERT_TRUE(QFile::remove(PathOf(u"a.http"_s)));
-
     for (const QString& name : {u"x"_s, u"y"_s}) {
-        NewFile(name);
+        Commit(name);
         EXPECT_TRUE(_input->isVisible());
         EXPECT_EQ(_input->text(), u"Error"_s);
     }
     EXPECT_TRUE(QDir(_folder).isEmpty());
-
-    Commit(u"a"_s);
-    EXPECT_FALSE(_input->isVisible());
     EXPECT_EQ(renamed.count(), 0);
-    EXPECT_EQ(fileSelected.count(), 0);
 
+    QTest::keyClick(_input, Qt::Key_Escape);
     NewFile(u"x"_s);
     EXPECT_EQ(fileSelected.count(), 1);
     EXPECT_EQ(ListedNames(), QStringList({u"x.http"_s}));
