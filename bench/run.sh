@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, each side by side with
 # its baseline: first warm (repetitions in one process), then cold (a fresh
-# process per repetition, bench/cold.sh), then start-up. Installs what the
+# process per repetition, bench/cold.sh), then start-up, then the window at
+# workspace scale (bench/workspace/workspace.sh). Installs what the
 # benchmarks need beyond the build: nginx for the sender, hyperfine and Xvfb
 # for the window and start-up.
 set -euo pipefail
@@ -25,3 +26,4 @@ build/release/bench/quorvel_update_download_bench
 unset QT_QPA_PLATFORM
 bench/cold.sh
 bench/startup/startup.sh
+bench/workspace/workspace.sh
