@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -253,6 +254,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> stops;
+    for (QWidget* stop : _fileExplorer->FocusOrder() + _requestBuilder->FocusOrder() + _responseView->FocusOrder()) {
+        if (stop->isVisible() && stop->isEnabled() && (stop->focusPolicy() & Qt::TabFocus))
+            stops.append(stop);
+    }
+    QWidget* focused = focusWidget();
+    const auto current = std::find_if(stops.cbegin(), stops.cend(),
+        [focused](QWidget* stop) { return stop == focused || stop->isAncestorOf(focused); });
+    if (current == stops.cend())
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    const qsizetype index = (current - stops.cbegin() + (next ? 1 : count - 1)) % count;
+    stops.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::OnWindowKeyDown(QKeyEvent* event)

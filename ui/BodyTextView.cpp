@@ -1,5 +1,6 @@
 #include "BodyTextView.h"
 
+#include "FocusFrame.h"
 #include "MonospaceFont.h"
 
 #include <QApplication>
@@ -368,6 +369,11 @@ void BodyTextView::paintEvent(QPaintEvent*)
             const qreal x = origin.x() + layout.lineAt(0).naturalTextWidth();
             painter.fillRect(QRectF(x, origin.y(), _spaceWidth, _lineHeight), highlight);
         }
+    }
+
+    if (hasFocus()) {
+        painter.setClipping(false);
+        FocusFrame::Draw(&painter, viewport()->rect(), FocusFrame::OnLight);
     }
 }
 

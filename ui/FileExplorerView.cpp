@@ -75,9 +75,9 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     noFolderText->setStyleSheet(u"color: #FFFFFF; font-weight: bold;"_s);
     auto* hintText = new QLabel(u"Open a folder to start"_s, _emptyState);
     hintText->setStyleSheet(u"color: #808080; font-size: 12px;"_s);
-    auto* openFolderButton = new QPushButton(u"Open Folder"_s, _emptyState);
-    openFolderButton->setObjectName(u"openFolderButton"_s);
-    connect(openFolderButton, &QPushButton::clicked, this, &FileExplorerView::OnOpenFolderClick);
+    _openFolderButton = new QPushButton(u"Open Folder"_s, _emptyState);
+    _openFolderButton->setObjectName(u"openFolderButton"_s);
+    connect(_openFolderButton, &QPushButton::clicked, this, &FileExplorerView::OnOpenFolderClick);
 
     // Header: folder name, close button and "+ New Request".
     _mainView = new QWidget(this);
@@ -87,13 +87,14 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     _folderNameText->setObjectName(u"folderNameText"_s);
     _folderNameText->setTextFormat(Qt::PlainText);
     _folderNameText->setStyleSheet(u"color: #FFFFFF; font-weight: bold;"_s);
-    auto* closeFolderButton = new QPushButton(u"×"_s, _mainView);
-    closeFolderButton->setObjectName(u"closeFolderButton"_s);
-    closeFolderButton->setStyleSheet(u"QPushButton { background-color: #00FFFFFF; color: #808080; border: none; padding: 2px 8px; }"_s);
-    connect(closeFolderButton, &QPushButton::clicked, this, &FileExplorerView::CloseFolder);
-    auto* newRequestButton = new QPushButton(u"+ New Request"_s, _mainView);
-    newRequestButton->setObjectName(u"newRequestButton"_s);
-    connect(newRequestButton, &QPushButton::clicked, this, &FileExplorerView::ShowNewFileParams);
+    _closeFolderButton = new QPushButton(u"×"_s, _mainView);
+    _closeFolderButton->setObjectName(u"closeFolderButton"_s);
+    _closeFolderButton->setStyleSheet(u"QPushButton { background-color: #00FFFFFF; color: #808080; border: none; padding: 2px 8px; }"
+                                      "QPushButton:focus { border: 2px solid #FFFFFF; padding: 0px 6px; }"_s);
+    connect(_closeFolderButton, &QPushButton::clicked, this, &FileExplorerView::CloseFolder);
+    _newRequestButton = new QPushButton(u"+ New Request"_s, _mainView);
+    _newRequestButton->setObjectName(u"newRequestButton"_s);
+    connect(_newRequestButton, &QPushButton::clicked, this, &FileExplorerView::ShowNewFileParams);
 
     // Name box for a new file or a rename; Enter, Escape and focus loss are
     // handled in eventFilter. Its row, margins and all, shows only with it.
@@ -121,20 +122,20 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     auto* emptyLayout = new QVBoxLayout(_emptyState);
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch(1);
-    for (QWidget* child : std::initializer_list<QWidget*>{folderIcon, noFolderText, hintText, openFolderButton})
+    for (QWidget* child : std::initializer_list<QWidget*>{folderIcon, noFolderText, hintText, _openFolderButton})
         emptyLayout->addWidget(child, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
 
     auto* titleRow = new QGridLayout();
     titleRow->addWidget(_folderNameText, 0, 0, Qt::AlignVCenter);
-    titleRow->addWidget(closeFolderButton, 0, 1);
+    titleRow->addWidget(_closeFolderButton, 0, 1);
     titleRow->setColumnStretch(0, 1);
     auto* header = new QVBoxLayout();
     header->setContentsMargins(10, 10, 10, 10);
     header->setSpacing(0);
     header->addLayout(titleRow);
     header->addSpacing(10);
-    header->addWidget(newRequestButton);
+    header->addWidget(_newRequestButton);
     auto* nameRow = new QVBoxLayout(_nameRow);
     nameRow->setContentsMargins(10, 0, 10, 10);
     nameRow->addWidget(_newFileInput);
@@ -150,6 +151,12 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->addWidget(_emptyState, 0, 0);
     rootLayout->addWidget(_mainView, 0, 0);
+}
+
+QList<QWidget*> FileExplorerView::FocusOrder() const
+{
+    // "+ New Request" before the "×" that closes the whole workspace.
+    return {_openFolderButton, _fileList, _newRequestButton, _newFileInput, _closeFolderButton};
 }
 
 void FileExplorerView::TriggerOpenFolder()

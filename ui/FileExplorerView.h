@@ -12,6 +12,7 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace Quorvel::UI {
 
@@ -38,6 +39,9 @@ public:
     void TriggerNewFile();
     // Opens the folder picker and returns before a folder is chosen.
     void TriggerOpenFolder();
+
+    // The controls that Tab visits, in order: the list, then the buttons.
+    QList<QWidget*> FocusOrder() const;
 
 signals:
     void OnFileSelected(const QString& path);
@@ -71,6 +75,9 @@ private:
 
     std::optional<QString> _folderPath;
     QWidget* _emptyState;
+    QPushButton* _openFolderButton;
+    QPushButton* _closeFolderButton;
+    QPushButton* _newRequestButton;
     QWidget* _mainView;
     QLabel* _folderNameText;
     RequestFileListing _listing;

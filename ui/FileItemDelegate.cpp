@@ -1,6 +1,7 @@
 #include "FileItemDelegate.h"
 
 #include "FileListModel.h"
+#include "FocusFrame.h"
 
 #include <QPainter>
 
@@ -12,9 +13,7 @@ const QColor SelectedFace(0xFF, 0x45, 0x00);
 const QColor SelectedText(0xFF, 0xFF, 0xFF);
 const QColor PlainText(0xD3, 0xD3, 0xD3);
 const QColor HoverVeil(0xFF, 0xFF, 0xFF, 0x33);
-const QColor FocusFrame(0xFF, 0xFF, 0xFF);
 constexpr int VerticalPadding = 5;
-constexpr int FrameWidth = 2;
 
 } // namespace
 
@@ -41,13 +40,9 @@ void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
 
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(FocusFrame, FrameWidth));
-        painter->setBrush(Qt::NoBrush);
-        const int inset = FrameWidth / 2;
-        painter->drawRect(QRectF(face).adjusted(inset, inset, -inset, -inset));
-    }
     painter->restore();
+    if (option.state & QStyle::State_HasFocus)
+        FocusFrame::Draw(painter, face, FocusFrame::OnDark);
 }
 
 QSize FileItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -1,6 +1,7 @@
 #include "FileListView.h"
 
 #include "FileItemDelegate.h"
+#include "FocusFrame.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -69,8 +70,7 @@ void FileListView::paintEvent(QPaintEvent* event)
     // A focused list with no entry to frame is framed itself.
     if (hasFocus() && !currentIndex().isValid()) {
         QPainter painter(viewport());
-        painter.setPen(QPen(Qt::white, 2));
-        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+        FocusFrame::Draw(&painter, viewport()->rect(), FocusFrame::OnDark);
     }
 }
 

@@ -62,6 +62,8 @@ KeyValueEditor::KeyValueEditor(QWidget* parent)
     _content->installEventFilter(this);
     auto* scrollArea = new QScrollArea;
     scrollArea->setFrameShape(QFrame::NoFrame);
+    // It shows nothing of its own to focus.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -154,6 +156,18 @@ void KeyValueEditor::MoveFocusOutOf(QWidget* row)
     const int next = _rowsPanel->indexOf(row) + 1;
     QWidget* target = next < _rowsPanel->count() ? RowPart(_rowsPanel->itemAt(next)->widget(), RemovePart) : _addButton;
     target->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> KeyValueEditor::FocusOrder() const
+{
+    QList<QWidget*> order;
+    for (int i = 0; i < _rowsPanel->count(); ++i) {
+        QWidget* row = _rowsPanel->itemAt(i)->widget();
+        for (const int part : {KeyPart, ValuePart, RemovePart})
+            order.append(RowPart(row, part));
+    }
+    order.append(_addButton);
+    return order;
 }
 
 Core::OrderedMap<QString, QString> KeyValueEditor::GetData() const

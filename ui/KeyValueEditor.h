@@ -32,6 +32,10 @@ public:
     // Removes every row, then appends one empty row.
     void Clear();
 
+    // The controls that Tab visits, in order: each row's key, value and
+    // remove button, then "+ Add Row".
+    QList<QWidget*> FocusOrder() const;
+
     QSize sizeHint() const override;
 
 protected:

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -247,6 +248,12 @@ void RequestBuilderView::FocusEnvironment()
         return;
     EnvironmentSelector->setFocus(Qt::ShortcutFocusReason);
     EnvironmentSelector->showPopup();
+}
+
+QList<QWidget*> RequestBuilderView::FocusOrder() const
+{
+    return QList<QWidget*>{EnvironmentSelector, _methodCombo, UrlInput, _sendButton, _tabs->tabBar()}
+        + _headersEditor->FocusOrder() + QList<QWidget*>{_contentTypeCombo, _bodyEditor};
 }
 
 void RequestBuilderView::SetBodyText(const QString& body)

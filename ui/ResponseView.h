@@ -38,6 +38,9 @@ public:
 
     static QString FormatSize(qint64 bytes);
 
+    // The controls that Tab visits, in order: the toggles, then the body.
+    QList<QWidget*> FocusOrder() const;
+
     // What the body area holds, for checks from outside.
     const QString& BodyText() const;
     const QList<BodyTextView::Run>& BodyRuns() const;

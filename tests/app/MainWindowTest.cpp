@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "App.h"
+
 #include "FileExplorerView.h"
 #include "HttpFileParser.h"
 #include "MessageBox.h"
@@ -40,6 +42,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -68,6 +72,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's look, as its application object sets it.
+        Quorvel::App::ApplyLook();
         _window = std::make_unique<MainWindow>();
         _window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
@@ -858,4 +864,108 @@ TEST_F(MainWindowTest, F2EscapeAndANewNameMakeANewFileAndLeaveTheOtherAlone)
     EXPECT_EQ(ReadBytes(fresh), HttpFileParser::NewFileTemplate(u"fresh.http"_s).toUtf8());
     EXPECT_EQ(ReadBytes(earlier), QByteArray("GET https://earlier.test\n"));
     EXPECT_EQ(_window->CurrentFilePath(), fresh);
+}
+
+namespace {
+
+double Luminance(const QColor& colour)
+{
+    auto channel = [](double value) {
+        value /= 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels around a control whose colour the focus changed with a
+// contrast of at least 3:1, the least that can be seen on any background.
+int SeenFocusPixels(const QImage& before, const QImage& after, const QRect& area)
+{
+    int seen = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen += Contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+    return seen;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TabFollowsTheReadingOrderAndEveryStopShowsItsFocus)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"env.json"_s), "{\"dev\": {}}");
+    WriteBytes(workspace.filePath(u"a.http"_s),
+               (u"POST "_s + server.Url() + u"\nAccept: */*\nX-Id: 1\n\n{}\n"_s).toUtf8());
+    OpenWorkspace(workspace.path());
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"a.http"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !Loading() && StatusText() == u"200 OK"_s; }));
+
+    QWidget* list = FocusTargetAt(_window.get(), FileEntry(u"a.http"_s)->Centre());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    auto* editor = Find<QWidget>(u"HeadersEditor"_s);
+    QList<QWidget*> rowStops;
+    for (QWidget* row : editor->findChildren<QWidget*>(u"KeyValueRow"_s)) {
+        rowStops << row->findChild<QWidget*>(u"KeyInput"_s) << row->findChild<QWidget*>(u"ValueInput"_s)
+                 << row->findChild<QWidget*>(u"RemoveRowButton"_s);
+    }
+    ASSERT_EQ(rowStops.size(), 9);
+    const QList<QWidget*> order = QList<QWidget*>{list, Find<QWidget>(u"newRequestButton"_s),
+                                                  Find<QWidget>(u"closeFolderButton"_s), Builder()->EnvironmentSelector,
+                                                  Find<QWidget>(u"MethodCombo"_s), Url(), SendButton(),
+                                                  Find<QTabWidget>(u"RequestTabs"_s)->tabBar()}
+        + rowStops
+        + QList<QWidget*>{Find<QWidget>(u"AddRowButton"_s), Find<QWidget>(u"btnShowBody"_s),
+                          Find<QWidget>(u"btnShowHeaders"_s), Find<QWidget>(u"bodyText"_s), list};
+
+    auto name = [](QWidget* widget) {
+        return widget ? (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                        : widget->objectName()).toStdString()
+                      : std::string("none");
+    };
+    // Each stop shows a frame that was not there before, of at least a
+    // pixel all round, in a colour 3:1 from what it covers.
+    auto tabTo = [&](QWidget* stop) {
+        SettleLayouts();
+        const QImage before = _window->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), stop) << name(QApplication::focusWidget());
+        SettleLayouts();
+        const QImage after = _window->grab().toImage();
+        const QRect area = QRect(stop->mapTo(_window.get(), QPoint()), stop->size()).adjusted(-3, -3, 3, 3)
+                               .intersected(after.rect());
+        EXPECT_GE(SeenFocusPixels(before, after, area), 2 * (stop->width() + stop->height()))
+            << "the focus frame cannot be seen";
+    };
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        SCOPED_TRACE(name(order[i]));
+        tabTo(order[i]);
+    }
+    for (qsizetype i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), order[i]) << name(order[i]) << " " << name(QApplication::focusWidget());
+    }
+
+    // With the Body tab shown, the tab strip leads to the content type and the body.
+    QTabBar* strip = Find<QTabWidget>(u"RequestTabs"_s)->tabBar();
+    strip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_EQ(strip->currentIndex(), 1);
+    for (QWidget* stop : {Find<QWidget>(u"ContentTypeCombo"_s), Find<QWidget>(u"BodyEditor"_s)}) {
+        SCOPED_TRACE(name(stop));
+        tabTo(stop);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(u"ContentTypeCombo"_s));
 }
