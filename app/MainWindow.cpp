@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ClippingHost.h"
 #include "FileExplorerView.h"
 #include "HttpFileParser.h"
 #include "HttpService.h"
@@ -149,12 +150,14 @@ void MainWindow::BuildLayout()
     rightLayout->addWidget(responseBorder, 1, 0);
     rightLayout->setRowStretch(1, 1);
 
+    // A window narrower or lower than the right-hand column needs cuts the
+    // column off at its edges rather than squeezing its controls together.
     auto* content = new QWidget();
     auto* columns = new QGridLayout(content);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     columns->addWidget(explorerColumn, 0, 0);
-    columns->addWidget(rightColumn, 0, 1);
+    columns->addWidget(new UI::ClippingHost(rightColumn), 0, 1);
     columns->setColumnStretch(1, 1);
     setCentralWidget(content);
     // The window can be made as small as the user likes; what does not fit is cut off.

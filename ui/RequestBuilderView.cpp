@@ -102,6 +102,9 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     UrlInput->setObjectName(u"UrlInput"_s);
     UrlInput->setMaxLength(std::numeric_limits<int>::max());
     UrlInput->setPlaceholderText(u"https://api.example.com/v1/resource"_s);
+    // Room for the start of an address however narrow the window; what does
+    // not fit is cut off with the rest of the row.
+    UrlInput->setMinimumWidth(120);
     UrlInput->installEventFilter(this);
 
     // Send/cancel button: what a click does is decided when it arrives.

@@ -969,3 +969,63 @@ TEST_F(MainWindowTest, TabFollowsTheReadingOrderAndEveryStopShowsItsFocus)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(u"ContentTypeCombo"_s));
 }
+
+TEST_F(MainWindowTest, ANarrowOrLowWindowClipsItsControlsAndNeverLaysOneOverAnother)
+{
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"env.json"_s), "{\"dev\": {}}");
+    WriteBytes(workspace.filePath(u"a.http"_s), "POST https://h.test\nAccept: */*\n\n{}\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"a.http"_s);
+    Response()->SetText(u"Network Error: a notice"_s);
+
+    // Where a control can be seen: its rectangle, cut by each of its parents'.
+    auto shown = [&](QWidget* control) {
+        QRect rect(control->mapTo(_window.get(), QPoint()), control->size());
+        for (QWidget* parent = control->parentWidget(); parent && parent != _window.get(); parent = parent->parentWidget())
+            rect &= QRect(parent->mapTo(_window.get(), QPoint()), parent->size());
+        return rect & _window->rect();
+    };
+    const QStringList explorerControls = {u"folderNameText"_s, u"closeFolderButton"_s, u"newRequestButton"_s,
+                                          u"fileList"_s};
+    Find<QTabWidget>(u"RequestTabs"_s)->tabBar()->setObjectName(u"tabStrip"_s);
+    const QStringList rightControls = {u"EnvironmentSelector"_s, u"MethodCombo"_s, u"UrlInput"_s, u"SendButton"_s,
+                                       u"tabStrip"_s, u"KeyInput"_s, u"ValueInput"_s, u"RemoveRowButton"_s,
+                                       u"AddRowButton"_s, u"bodyText"_s};
+    // The least a layout gives a control: its own minimum, or else the one its style asks for.
+    auto least = [](QWidget* control) {
+        const QSize set = control->minimumSize();
+        const QSize hint = control->minimumSizeHint();
+        return QSize(set.width() > 0 ? set.width() : hint.width(), set.height() > 0 ? set.height() : hint.height());
+    };
+
+    for (const QSize size : {QSize(1100, 800), QSize(600, 800), QSize(400, 300), QSize(300, 200)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        _window->resize(size);
+        SettleLayouts();
+        ASSERT_EQ(_window->size(), size);
+        const QRect column(0, 0, 250, size.height());
+
+        QList<std::pair<QString, QWidget*>> controls;
+        for (const QString& name : explorerControls + rightControls) {
+            for (QWidget* control : _window->findChildren<QWidget*>(name)) {
+                if (control->isVisible())
+                    controls.append({name, control});
+            }
+        }
+        for (const auto& [name, control] : controls) {
+            SCOPED_TRACE(name.toStdString());
+            if (!rightControls.contains(name))
+                continue;
+            // Laid out no smaller than it needs: what does not fit is cut off.
+            EXPECT_GE(control->width(), least(control).width());
+            EXPECT_GE(control->height(), least(control).height());
+            EXPECT_FALSE(shown(control).intersects(column)) << "drawn over the explorer";
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(shown(controls[i].second).intersects(shown(controls[j].second)))
+                    << controls[i].first.toStdString() << " and " << controls[j].first.toStdString() << " overlap";
+    }
+    EXPECT_GE(Url()->width(), 100) << "the URL box keeps room for an address";
+}
