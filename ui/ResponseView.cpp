@@ -178,7 +178,8 @@ void ResponseView::SetText(const QString& text)
     _statusBar->hide();
     SwitchTab(true);
     ++_bodyFill;
-    _bodyTextControl->SetPlainText(text);
+    // A notice is read whole: it wraps at the body's width.
+    _bodyTextControl->SetWrappedText(text);
 }
 
 void ResponseView::Reset()
