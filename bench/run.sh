@@ -8,10 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-quorvel_install_packages nginx-light hyperfine xvfb xauth
+quorvel_install_packages "${QUORVEL_TEST_PACKAGES[@]}" nginx-light hyperfine
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_BENCH=ON
+cmake --build build/release -j "$(quorvel_jobs)"
 
 export QT_QPA_PLATFORM=offscreen
 build/release/bench/json_highlighter_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true

@@ -15,11 +15,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/server.sh
+source scripts/packages.sh
 reps=${BENCH_REPS:-7}
 baseline_rev=${1:-bbf8c3f}
 root=$PWD
 bin=$root/build/release/bench/workspace
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The baseline: that revision's program with this benchmark's source.
 baseline_dir=$root/build/workspace-baseline/$baseline_rev
@@ -34,7 +34,7 @@ if [ ! -x "$baseline" ]; then
     cp bench/window/WindowProbe.h bench/window/QuorvelWindow.h "$baseline_dir/src/bench/window/"
     grep -q workspace "$baseline_dir/src/bench/CMakeLists.txt" || echo 'add_subdirectory(workspace)' >> "$baseline_dir/src/bench/CMakeLists.txt"
     cmake -S "$baseline_dir/src" -B "$baseline_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$baseline_dir/build" -j "$jobs" --target quorvel_workspace_bench >/dev/null
+    cmake --build "$baseline_dir/build" -j "$(quorvel_jobs)" --target quorvel_workspace_bench >/dev/null
 fi
 
 out=$(mktemp -d)
