@@ -111,6 +111,7 @@ MainWindow::MainWindow()
 
     BuildLayout();
     qApp->installEventFilter(this);
+    RememberSavedRequest();
 }
 
 void MainWindow::BuildLayout()
@@ -209,28 +210,53 @@ void MainWindow::showEvent(QShowEvent* event)
         CheckForUpdates();
 }
 
-void MainWindow::CheckForUpdates()
+void MainWindow::CheckForUpdates(const QString& feedUrl)
 {
+    using Update::UpdateExe;
     using Update::UpdateInfo;
     using Update::UpdateManager;
     // Every step's failure ends the check here, without a trace.
     try {
-        auto manager = std::make_shared<UpdateManager>(UpdateManager::CreateSimpleSource(UpdateFeedUrl));
+        auto manager = std::make_shared<UpdateManager>(UpdateManager::CreateSimpleSource(feedUrl));
         const auto downloadAndApply = [this, manager](const std::optional<UpdateInfo>& info) {
             if (!info)
                 return QtFuture::makeReadyFuture();
-            return manager->DownloadUpdatesAsync(*info).then(this, [manager, release = info->TargetFullRelease] {
-                const Update::VelopackLocator& locator = *manager->Locator();
-                Update::UpdateExe::Apply(locator, release, false, locator.ProcessId, true, {});
-                // The updater waits for this process to end: it ends now, nothing saved.
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
+            return manager->DownloadUpdatesAsync(*info)
+                .then(this,
+                      [this, manager, release = info->TargetFullRelease] {
+                          // A restart would lose them: the start hook applies the
+                          // downloaded release at the next start instead.
+                          if (HasUnsavedEdits())
+                              return QtFuture::makeReadyFuture();
+                          const Update::VelopackLocator& locator = *manager->Locator();
+                          return UpdateExe::ApplyAsync(locator, release, false, locator.ProcessId, true, {})
+                              .then(this, [this](std::int64_t updater) {
+                                  // Edited while the updater checked the package.
+                                  if (HasUnsavedEdits()) {
+                                      UpdateExe::CallOff(updater);
+                                      return;
+                                  }
+                                  // The updater waits for this process to end.
+                                  std::fflush(nullptr);
+                                  std::_Exit(0);
+                              });
+                      })
+                .unwrap();
         };
         _updateCheck = manager->CheckForUpdatesAsync().then(this, downloadAndApply).unwrap().onFailed(this, [] {});
     } catch (const std::exception&) {
         _updateCheck = QtFuture::makeReadyFuture();
     }
+}
+
+bool MainWindow::HasUnsavedEdits() const
+{
+    return HttpFileParser::Serialize(_requestBuilder->GetCurrentRequest()) != HttpFileParser::Serialize(_savedRequest);
+}
+
+void MainWindow::RememberSavedRequest()
+{
+    _savedRequest = _requestBuilder->GetCurrentRequest();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
@@ -323,6 +349,7 @@ void MainWindow::LoadWorkspace(const QString& folder)
     _requestBuilder->Clear();
     _responseView->SetText(QString());
     _currentFilePath.reset();
+    RememberSavedRequest();
 }
 
 void MainWindow::ClosedWorkspace()
@@ -331,6 +358,7 @@ void MainWindow::ClosedWorkspace()
     _requestBuilder->SetEnvironments({});
     _responseView->Reset();
     _currentFilePath.reset();
+    RememberSavedRequest();
 }
 
 void MainWindow::LoadFile(const QString& path)
@@ -338,8 +366,10 @@ void MainWindow::LoadFile(const QString& path)
     try {
         _fileExplorer->SelectedFilePath = path;
         _fileExplorer->RefreshFileList();
-        _requestBuilder->LoadRequest(HttpFileParser::Parse(TextFile::Read(path)));
+        const HttpRequestModel request = HttpFileParser::Parse(TextFile::Read(path));
+        _requestBuilder->LoadRequest(request);
         _currentFilePath = path;
+        _savedRequest = request;
     } catch (const std::exception& error) {
         // The builder may now hold a partly loaded request: saving it over
         // either file would lose that file's content.
@@ -353,7 +383,9 @@ void MainWindow::SaveCurrentFile()
     if (!_currentFilePath || _currentFilePath->isEmpty())
         return;
     try {
-        TextFile::Write(*_currentFilePath, HttpFileParser::Serialize(_requestBuilder->GetCurrentRequest()));
+        const HttpRequestModel request = _requestBuilder->GetCurrentRequest();
+        TextFile::Write(*_currentFilePath, HttpFileParser::Serialize(request));
+        _savedRequest = request;
         _responseView->SetText(u"File Saved Successfully."_s);
     } catch (const std::exception& error) {
         _responseView->SetText(u"Error saving file: "_s + MessageOf(error));
@@ -374,6 +406,7 @@ void MainWindow::ConfirmAndDeleteFile(const QString& path)
                 if (_currentFilePath && *_currentFilePath == path) {
                     _requestBuilder->Clear();
                     _currentFilePath.reset();
+                    RememberSavedRequest();
                 }
             } catch (const std::exception& error) {
                 _responseView->SetText(u"Error deleting: "_s + MessageOf(error));

@@ -37,9 +37,14 @@ public:
 
     // The release feed, fixed when the program is built.
     static const QString UpdateFeedUrl;
-    // Checks the feed once and applies a newer release, ending the process;
-    // every failure is dropped without a trace. Returns at once.
-    void CheckForUpdates();
+    // Checks the feed once and applies a newer release, ending the process,
+    // unless the builder holds unsaved edits: the release then waits in the
+    // install for the next start. Every failure is dropped without a trace.
+    // Returns at once.
+    void CheckForUpdates(const QString& feedUrl = UpdateFeedUrl);
+    // Whether the builder shows a request other than the one last loaded,
+    // saved or cleared, which a restart would lose.
+    bool HasUnsavedEdits() const;
     // The check started when the window opened; it ends quietly either way.
     const QFuture<void>& UpdateCheck() const { return _updateCheck; }
 
@@ -54,6 +59,7 @@ private:
     void BuildLayout();
     void OnWindowKeyDown(QKeyEvent* event);
     void EndSend(const std::shared_ptr<Core::CancellationTokenSource>& source);
+    void RememberSavedRequest();
 
     void LoadWorkspace(const QString& folder);
     void ClosedWorkspace();
@@ -65,6 +71,8 @@ private:
     UI::RequestBuilderView* _requestBuilder = nullptr;
     UI::FileExplorerView* _fileExplorer = nullptr;
     std::optional<QString> _currentFilePath;
+    // The builder's request when it last matched its file, or was cleared.
+    Core::HttpRequestModel _savedRequest;
     Core::EnvironmentManager _envManager;
     std::shared_ptr<Core::CancellationTokenSource> _cts;
     bool _opened = false;

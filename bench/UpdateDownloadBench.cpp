@@ -1,16 +1,22 @@
-// The update check and a 50 MB package download from a loopback server, as
-// the main window runs them: the UI thread only starts the steps and takes
-// their results, so its event loop must keep turning. A 1 ms timer on it
-// records the longest gap between two turns while the download runs.
+// The update check, a 50 MB package download from a loopback server and the
+// hand-over to the real updater, as the main window runs them: the UI thread
+// only starts the steps and takes their results, so its event loop must keep
+// turning. A 1 ms timer on it records the longest gap between two turns.
+// Each run does it twice, interleaved: the window's way (the updater's answer
+// awaited on a worker thread) and, as the yardstick, the same steps with the
+// answer awaited on the UI thread. The updater checks the package again
+// before it answers; it is then called off, so the bench goes on.
 // Run: quorvel_update_download_bench [RUNS]; prints each run and the medians.
 
 #include "ReleaseEntry.h"
+#include "PendingRelease.h"
 #include "ReleaseFeed.h"
 #include "ReleaseSigner.h"
-#include "Sha256.h"
+#include "UpdateExe.h"
 #include "UpdateManager.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,9 +138,8 @@ QByteArray MakeFeed(const QString& folder)
     file.open(QIODevice::WriteOnly);
     file.write(package);
     file.close();
-    Sha256 hash;
-    hash.Add(package);
-    ReleaseEntry entry{*SemanticVersion::Parse(u"2.0.0"_s), u"quorvel-2.0.0.zip"_s, PackageBytes, hash.FinishHex(), {}};
+    const QByteArray sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+    ReleaseEntry entry{*SemanticVersion::Parse(u"2.0.0"_s), u"quorvel-2.0.0.zip"_s, PackageBytes, sha256, {}};
     entry.Signature = ReleaseSigner::Sign(entry, folder + u"/key.pem"_s);
     QFile feed(folder + u"/feed/releases.json"_s);
     feed.open(QIODevice::WriteOnly);
@@ -161,8 +166,8 @@ int main(int argc, char** argv)
     manifest.open(QIODevice::WriteOnly);
     manifest.write(R"({"app": "quorvel"})");
     manifest.close();
-    const std::optional<VelopackLocator> locator =
-        VelopackLocator::FromExecutable(dir.filePath(u"install/1.0.0/quorvel"_s), publicKey, {});
+    std::optional<VelopackLocator> locator = VelopackLocator::FromExecutable(dir.filePath(u"install/1.0.0/quorvel"_s), publicKey, {});
+    locator->UpdaterPath = QStringLiteral(QUORVEL_UPDATER);
     LoopbackFileServer server(dir.filePath(u"feed"_s));
 
     QElapsedTimer sinceTick;
@@ -187,31 +192,72 @@ int main(int argc, char** argv)
     ticker.stop();
     std::printf("idle event loop: longest gap %.2f ms in 150 ms\n", double(longestGapNs) / 1e6);
 
-    std::vector<double> stalls;
-    std::vector<double> totals;
-    for (int run = 0; run < runs; ++run) {
+    // One run: check, download and hand over, the answer awaited on a worker
+    // thread or on the UI thread. Returns false when a step failed.
+    struct Figures {
+        double Stall = 0;
+        double Total = 0;
+        double HandOver = 0;
+    };
+    const auto run = [&](bool onWorker, Figures& figures) {
         QDir(locator->PackagesDirectory).removeRecursively();
         QElapsedTimer total;
+        QElapsedTimer handOver;
         total.start();
         startTicking();
         bool ok = false;
+        std::int64_t updater = 0;
         auto manager = std::make_shared<UpdateManager>(UpdateManager::CreateSimpleSource(server.Url()), locator);
+        const auto handedOver = [&](std::int64_t id) {
+            figures.HandOver = double(handOver.nsecsElapsed()) / 1e6;
+            updater = id;
+            ok = true;
+        };
         manager->CheckForUpdatesAsync()
             .then(&app, [manager](const std::optional<UpdateInfo>& info) { return manager->DownloadUpdatesAsync(*info); })
             .unwrap()
-            .then(&app, [&ok] { ok = true; })
+            .then(&app, [&, manager] {
+                const ReleaseEntry release = PendingRelease::Read(locator->PackagesDirectory).value();
+                handOver.start();
+                if (onWorker)
+                    return UpdateExe::ApplyAsync(*locator, release, false, locator->ProcessId, true, {}).then(&app, handedOver);
+                handedOver(UpdateExe::Apply(*locator, release, false, locator->ProcessId, true, {}));
+                return QtFuture::makeReadyFuture();
+            })
+            .unwrap()
             .onFailed(&app, [](const std::exception& error) { std::fprintf(stderr, "failed: %s\n", error.what()); })
-            .then(&app, [&app] { app.quit(); });
+            // A few more turns, so that a stall at the very end is counted.
+            .then(&app, [&app] { QTimer::singleShot(20, &app, &QCoreApplication::quit); });
         app.exec();
         ticker.stop();
-        if (!ok)
-            return 1;
+        if (updater > 0)
+            UpdateExe::CallOff(updater);
         // A gap includes the timer's own 1 ms interval.
-        stalls.push_back(double(longestGapNs) / 1e6);
-        totals.push_back(double(total.nsecsElapsed()) / 1e6);
-        std::printf("run %d: check + 50 MB download %.0f ms, longest UI thread gap %.2f ms\n", run + 1, totals.back(), stalls.back());
+        figures.Stall = double(longestGapNs) / 1e6;
+        figures.Total = double(total.nsecsElapsed()) / 1e6;
+        return ok;
+    };
+
+    std::vector<double> stalls[2];
+    std::vector<double> totals[2];
+    std::vector<double> handOvers[2];
+    const char* const names[2] = {"answer on a worker thread", "answer on the UI thread"};
+    for (int i = 0; i < runs; ++i) {
+        for (int way = 0; way < 2; ++way) {
+            Figures figures;
+            if (!run(way == 0, figures))
+                return 1;
+            stalls[way].push_back(figures.Stall);
+            totals[way].push_back(figures.Total);
+            handOvers[way].push_back(figures.HandOver);
+            std::printf("run %d, %s: check + 50 MB download + hand-over %.0f ms (hand-over %.0f ms), longest UI thread gap %.2f ms\n",
+                        i + 1, names[way], figures.Total, figures.HandOver, figures.Stall);
+        }
     }
-    std::printf("median of %d: check + 50 MB download %.0f ms, longest UI thread gap %.2f ms (goal: at most 16 ms)\n", runs,
-                Median(totals), Median(stalls));
+    for (int way = 0; way < 2; ++way) {
+        std::printf("median of %d, %s: check + 50 MB download + hand-over %.0f ms (hand-over %.0f ms), longest UI thread gap %.2f ms%s\n",
+                    runs, names[way], Median(totals[way]), Median(handOvers[way]), Median(stalls[way]),
+                    way == 0 ? " (goal: at most 16 ms)" : "");
+    }
     return 0;
 }

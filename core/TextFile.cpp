@@ -149,20 +149,87 @@ bool IsRefused(int error)
     return error == EACCES || error == EPERM;
 }
 
+// Names for a new file beside name, one per attempt.
+QByteArray TemporaryName(const QByteArray& name)
+{
+    return name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+QByteArray FolderOf(const QByteArray& name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : name.left(slash);
+}
+
+// Errors of a file system, or a kernel, that has no unnamed files.
+bool LacksUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A new, empty file beside name: unnamed where the file system has such
+// files, so that nothing is left behind if the program dies before the file
+// is complete; else under a temporary name, which it then sets.
+int OpenNewFile(const QByteArray& name, QByteArray& temporary)
+{
+    const int unnamed = open(FolderOf(name).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+    if (unnamed >= 0 || !LacksUnnamedFiles(errno))
+        return unnamed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = TemporaryName(name);
+        const int named = open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (named >= 0)
+            temporary = candidate;
+        if (named >= 0 || errno != EEXIST)
+            return named;
+    }
+    return -1;
+}
+
+// Gives the unnamed file behind descriptor a temporary name beside target.
+// Returns 0 or the errno.
+int NameUnnamedFile(int descriptor, const QByteArray& target, QByteArray& temporary)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = TemporaryName(target);
+        int result = linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW);
+        // Without /proc the kernel may still link the descriptor itself.
+        if (result != 0 && errno == ENOENT)
+            result = linkat(descriptor, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH);
+        if (result == 0) {
+            temporary = candidate;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+// The last step of every replacement: the complete file behind descriptor is
+// synced, named when it has no name yet, and renamed over target. Returns 0
+// or the errno; temporary then names whatever is left to remove.
+int Publish(int descriptor, QByteArray& temporary, const QByteArray& target)
+{
+    if (fsync(descriptor) != 0)
+        return errno;
+    if (temporary.isEmpty()) {
+        if (const int error = NameUnnamedFile(descriptor, target, temporary); error != 0)
+            return error;
+    }
+    return rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
 // Writes bytes to a new file beside name and renames it over name, so that a
 // failure leaves the old file whole. Returns false, having changed nothing,
 // when the folder refuses the new file; throws on any other failure.
 bool WriteAtomically(const QString& path, const QByteArray& name, QByteArrayView bytes, const struct stat* old)
 {
     QByteArray temporary;
-    int descriptor = -1;
-    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        descriptor = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
-    }
-    const FileDescriptor file(descriptor);
+    const FileDescriptor file(OpenNewFile(name, temporary));
     if (!file.IsOpen()) {
         if (IsRefused(errno))
             return false;
@@ -173,13 +240,12 @@ bool WriteAtomically(const QString& path, const QByteArray& name, QByteArrayView
         error = errno;
     if (error == 0)
         error = WriteAll(file.Get(), bytes);
-    if (error == 0 && fsync(file.Get()) != 0)
-        error = errno;
-    if (error == 0 && rename(temporary.constData(), name.constData()) != 0)
-        error = errno;
+    if (error == 0)
+        error = Publish(file.Get(), temporary, name);
     if (error == 0)
         return true;
-    unlink(temporary.constData());
+    if (!temporary.isEmpty())
+        unlink(temporary.constData());
     // A folder that lets a file be made but not moved over another (the
     // sticky bit) refuses too.
     if (IsRefused(error))
@@ -295,10 +361,18 @@ QString TextFile::Read(const QString& path)
 
 void TextFile::Write(const QString& path, const QString& text)
 {
-    const QByteArray bytes = Encode(text);
+    WriteBytes(path, Encode(text));
+}
+
+void TextFile::WriteBytes(const QString& path, QByteArrayView bytes)
+{
     const QByteArray name = QFile::encodeName(FollowLinks(path));
     struct stat info {};
     const bool exists = stat(name.constData(), &info) == 0;
+    // Replacing a file asks only the folder: a file that the program may not
+    // write itself is left as it is.
+    if (exists && faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(path, qt_error_string(errno)));
     // A new file renamed over one with other names would leave them the old text.
     if (exists && info.st_nlink > 1) {
         WriteInPlace(path, name, bytes);
@@ -306,6 +380,15 @@ void TextFile::Write(const QString& path, const QString& text)
     }
     if (!WriteAtomically(path, name, bytes, exists ? &info : nullptr))
         WriteInPlace(path, name, bytes);
+}
+
+void TextFile::Commit(const QString& complete, const QString& target)
+{
+    QByteArray temporary = QFile::encodeName(complete);
+    const FileDescriptor file(open(temporary.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const int error = file.IsOpen() ? Publish(file.Get(), temporary, QFile::encodeName(target)) : errno;
+    if (error != 0)
+        Fail(QStringLiteral("Cannot write '%1': %2").arg(target, qt_error_string(error)));
 }
 
 void TextFile::CreateNew(const QString& path, const QString& text)

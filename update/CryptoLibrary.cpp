@@ -11,10 +11,6 @@ CryptoLibrary::CryptoLibrary(const char* fileName)
     Core::SharedLibrary library(fileName, u"crypto library"_s);
     library.Resolve("EVP_MD_CTX_new", MdCtxNew);
     library.Resolve("EVP_MD_CTX_free", MdCtxFree);
-    library.Resolve("EVP_sha256", Sha256);
-    library.Resolve("EVP_DigestInit_ex", DigestInitEx);
-    library.Resolve("EVP_DigestUpdate", DigestUpdate);
-    library.Resolve("EVP_DigestFinal_ex", DigestFinalEx);
     library.Resolve("EVP_DigestVerifyInit", DigestVerifyInit);
     library.Resolve("EVP_DigestVerify", DigestVerify);
     library.Resolve("d2i_PUBKEY", D2iPubkey);

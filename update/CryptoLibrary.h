@@ -5,9 +5,9 @@
 
 namespace Quorvel::Update {
 
-// The OpenSSL functions that package checks call, found at run time rather
-// than linked: loading libcrypto takes milliseconds, which a start then does
-// not pay unless it checks a package. Each is named after its OpenSSL
+// The OpenSSL functions that check a release's Ed25519 signature, found at
+// run time rather than linked: loading libcrypto takes milliseconds, which a
+// start then does not pay unless it checks a package. Hashes are Qt's. Each is named after its OpenSSL
 // function without the "EVP_" prefix, in PascalCase.
 class CryptoLibrary {
 public:
@@ -21,10 +21,6 @@ public:
 
     decltype(&EVP_MD_CTX_new) MdCtxNew = nullptr;
     decltype(&EVP_MD_CTX_free) MdCtxFree = nullptr;
-    decltype(&EVP_sha256) Sha256 = nullptr;
-    decltype(&EVP_DigestInit_ex) DigestInitEx = nullptr;
-    decltype(&EVP_DigestUpdate) DigestUpdate = nullptr;
-    decltype(&EVP_DigestFinal_ex) DigestFinalEx = nullptr;
     decltype(&EVP_DigestVerifyInit) DigestVerifyInit = nullptr;
     decltype(&EVP_DigestVerify) DigestVerify = nullptr;
     decltype(&d2i_PUBKEY) D2iPubkey = nullptr;

@@ -1,5 +1,6 @@
 #include "InstallPlatform.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -144,7 +145,7 @@ void InstallPlatform::SwitchCurrent(const QString& root, const QString& folderNa
     }
 }
 
-void InstallPlatform::StartUpdater(const QString& program, const QStringList& arguments, std::chrono::milliseconds readyTimeout)
+std::int64_t InstallPlatform::StartUpdater(const QString& program, const QStringList& arguments, std::chrono::milliseconds readyTimeout)
 {
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
@@ -182,17 +183,24 @@ void InstallPlatform::StartUpdater(const QString& program, const QStringList& ar
     }
     close(pipe[0]);
     if (received.startsWith(ReadyLine))
-        return;
+        return id;
 
-    if (!ended)
-        kill(id, SIGKILL);
+    if (!ended) {
+        EndUpdater(id);
+        throw std::runtime_error("The updater did not get ready in time.");
+    }
     int status = 0;
     while (waitpid(id, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!ended)
-        throw std::runtime_error("The updater did not get ready in time.");
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     throw std::runtime_error(u"The updater ended at once, with exit code %1."_s.arg(code).toStdString());
+}
+
+void InstallPlatform::EndUpdater(std::int64_t id)
+{
+    kill(static_cast<pid_t>(id), SIGKILL);
+    while (waitpid(static_cast<pid_t>(id), nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void InstallPlatform::ReportReady()
@@ -219,6 +227,21 @@ void InstallPlatform::StartDetached(const QString& program, const QStringList& a
     SpawnSettings settings;
     CStrings argv = CommandLine(program, arguments);
     settings.Spawn(program, argv, environment.Get());
+}
+
+QStringList InstallPlatform::RunningPrograms()
+{
+    QStringList programs;
+    for (const QString& process : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        process.toUInt(&number);
+        char target[4096];
+        // Other users' processes do not show theirs.
+        const ssize_t length = number ? readlink(QFile::encodeName(u"/proc/"_s + process + u"/exe"_s).constData(), target, sizeof target) : -1;
+        if (length > 0 && length < static_cast<ssize_t>(sizeof target))
+            programs << QFile::decodeName(QByteArray(target, length));
+    }
+    return programs;
 }
 
 bool InstallPlatform::WaitForExit(std::int64_t id, std::chrono::milliseconds timeout)

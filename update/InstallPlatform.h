@@ -26,9 +26,12 @@ public:
     static void SwitchCurrent(const QString& root, const QString& folderName);
 
     // Starts the updater in a session of its own and waits, at most
-    // readyTimeout, until it reports itself ready (ReportReady). Throws when it
-    // cannot be started, ends first, or stays silent that long (it is ended).
-    static void StartUpdater(const QString& program, const QStringList& arguments, std::chrono::milliseconds readyTimeout);
+    // readyTimeout, until it reports itself ready (ReportReady); returns its
+    // process id. Throws when it cannot be started, ends first, or stays
+    // silent that long (it is ended).
+    static std::int64_t StartUpdater(const QString& program, const QStringList& arguments, std::chrono::milliseconds readyTimeout);
+    // Ends an updater that this process started, at once, and collects it.
+    static void EndUpdater(std::int64_t id);
     // Called by the updater once it has checked its arguments and package.
     static void ReportReady();
 
@@ -36,6 +39,10 @@ public:
     // markName set to markValue, and does not wait for it.
     static void StartDetached(const QString& program, const QStringList& arguments, const QByteArray& markName,
                               const QByteArray& markValue);
+
+    // The program files of the running processes that can be seen, links
+    // resolved.
+    static QStringList RunningPrograms();
 
     // True once process id has ended (at once when there is no such
     // process); false when it still runs after timeout.

@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,24 +32,6 @@ void Check(archive* handle, int result, const QString& what)
 {
     if (result < ARCHIVE_WARN)
         Fail(u"%1: %2"_s.arg(what, QString::fromUtf8(archive_error_string(handle))));
-}
-
-// True when the relative path, read from inside folder "base" (relative to
-// the package root), stays inside the package root.
-bool StaysInside(const QStringList& base, const QString& target)
-{
-    qsizetype depth = base.size();
-    for (const QString& part : target.split(u'/')) {
-        if (part.isEmpty() || part == u"."_s)
-            continue;
-        if (part == u".."_s) {
-            if (--depth < 0)
-                return false;
-        } else {
-            ++depth;
-        }
-    }
-    return true;
 }
 
 // The entry's name as a list of folders and the name, or a failure when it
@@ -71,25 +52,20 @@ QStringList CheckedName(const QString& name)
     return parts;
 }
 
-void CheckEntry(archive_entry* entry, const QStringList& parts)
+// Only files and folders: a link, whether it stays inside or not, could
+// make a version folder run another version's program.
+void CheckEntry(archive_entry* entry, const QString& name)
 {
-    const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
-                                                                              : archive_entry_pathname(entry));
     if (archive_entry_hardlink(entry))
-        Fail(u"The package holds a hard link \"%1\"."_s.arg(name));
+        Fail(u"The package holds a hard link \"%1\"; a package holds only files and folders."_s.arg(name));
     switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
     case AE_IFDIR:
-        break;
-    case AE_IFLNK: {
-        const QString target = QString::fromUtf8(archive_entry_symlink_utf8(entry) ? archive_entry_symlink_utf8(entry)
-                                                                                   : archive_entry_symlink(entry));
-        if (target.isEmpty() || target.startsWith(u'/') || !StaysInside(parts.first(parts.size() - 1), target))
-            Fail(u"The package holds a link \"%1\" that leads out of it, to \"%2\"."_s.arg(name, target));
-        break;
-    }
+        return;
+    case AE_IFLNK:
+        Fail(u"The package holds a link \"%1\"; a package holds only files and folders."_s.arg(name));
     default:
-        Fail(u"The package holds \"%1\", which is no file, folder or link."_s.arg(name));
+        Fail(u"The package holds \"%1\", which is no file or folder."_s.arg(name));
     }
 }
 
@@ -122,14 +98,10 @@ void PackageArchive::Pack(const QString& folder, const QString& package)
         archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
         archive_entry_set_uid(entry.get(), 0);
         archive_entry_set_gid(entry.get(), 0);
-        if (S_ISLNK(status.st_mode)) {
-            char target[4096];
-            const ssize_t length = readlink(QFile::encodeName(path).constData(), target, sizeof target);
-            if (length <= 0 || length == static_cast<ssize_t>(sizeof target))
-                Fail(u"Cannot read the link %1."_s.arg(path));
-            archive_entry_set_symlink(entry.get(), QByteArray(target, length).constData());
-        } else if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-            Fail(u"%1 is no file, folder or link."_s.arg(path));
+        if (S_ISLNK(status.st_mode))
+            Fail(u"%1 is a link; a package holds only files and folders."_s.arg(path));
+        if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+            Fail(u"%1 is no file or folder."_s.arg(path));
         if (!S_ISREG(status.st_mode))
             archive_entry_set_size(entry.get(), 0);
         Check(writer.get(), archive_write_header(writer.get(), entry.get()), u"Cannot pack %1"_s.arg(name));
@@ -170,7 +142,7 @@ void PackageArchive::Extract(const QString& package, const QString& folder)
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const QString name = QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry));
         const QStringList parts = CheckedName(name);
-        CheckEntry(entry, parts);
+        CheckEntry(entry, name);
         archive_entry_set_pathname_utf8(entry, (base + u'/' + parts.join(u'/')).toUtf8().constData());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & KeptPermissions);
         Check(writer.get(), archive_write_header(writer.get(), entry), u"Cannot extract %1"_s.arg(name));

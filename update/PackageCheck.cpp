@@ -3,8 +3,8 @@
 #include "Fail.h"
 #include "ReleaseEntry.h"
 #include "ReleaseSignature.h"
-#include "Sha256.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <stdexcept>
@@ -33,11 +33,11 @@ void PackageCheck::VerifyFile(const QString& path, const ReleaseEntry& entry, co
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fail(u"Cannot read the package %1: %2"_s.arg(path, file.errorString()));
-    Sha256 hash;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     std::int64_t size = 0;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (qint64 read; (read = file.read(buffer.data(), buffer.size())) > 0;) {
-        hash.Add(QByteArrayView(buffer.constData(), read));
+        hash.addData(QByteArrayView(buffer.constData(), read));
         size += read;
         // A file longer than its entry is wrong whatever follows.
         if (size > entry.Size)
@@ -45,7 +45,7 @@ void PackageCheck::VerifyFile(const QString& path, const ReleaseEntry& entry, co
     }
     if (file.error() != QFileDevice::NoError)
         Fail(u"Cannot read the package %1: %2"_s.arg(path, file.errorString()));
-    VerifyContent(entry, size > entry.Size ? file.size() : size, hash.FinishHex());
+    VerifyContent(entry, size > entry.Size ? file.size() : size, hash.result().toHex());
 }
 
 } // namespace Quorvel::Update

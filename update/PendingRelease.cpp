@@ -1,8 +1,9 @@
 #include "PendingRelease.h"
 
+#include "TextFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -25,9 +26,7 @@ std::optional<ReleaseEntry> PendingRelease::Read(const QString& packagesDirector
 
 void PendingRelease::Write(const QString& packagesDirectory, const ReleaseEntry& entry)
 {
-    QSaveFile file(packagesDirectory + u'/' + FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(entry.ToJson()).toJson()) < 0 || !file.commit())
-        throw std::runtime_error(u"Cannot write %1: %2"_s.arg(file.fileName(), file.errorString()).toStdString());
+    Core::TextFile::WriteBytes(packagesDirectory + u'/' + FileName, QJsonDocument(entry.ToJson()).toJson());
 }
 
 void PendingRelease::Remove(const QString& packagesDirectory)

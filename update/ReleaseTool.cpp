@@ -5,12 +5,12 @@
 #include "ReleaseEntry.h"
 #include "ReleaseFeed.h"
 #include "ReleaseSigner.h"
-#include "Sha256.h"
+#include "TextFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -37,10 +37,10 @@ ReleaseEntry Release(const QString& folder, const SemanticVersion& version, cons
     QFile packed(partial);
     if (!packed.open(QIODevice::ReadOnly))
         Fail(u"Cannot read %1: %2"_s.arg(partial, packed.errorString()));
-    Sha256 hash;
-    while (!packed.atEnd())
-        hash.Add(packed.read(1 << 16));
-    ReleaseEntry entry{version, fileName, packed.size(), hash.FinishHex(), {}};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&packed))
+        Fail(u"Cannot read %1: %2"_s.arg(partial, packed.errorString()));
+    ReleaseEntry entry{version, fileName, packed.size(), hash.result().toHex(), {}};
     packed.close();
     entry.Signature = ReleaseSigner::Sign(entry, privateKey);
 
@@ -55,12 +55,8 @@ ReleaseEntry Release(const QString& folder, const SemanticVersion& version, cons
     entries.removeIf([&version](const ReleaseEntry& listed) { return listed.Version == version; });
     entries.append(entry);
 
-    QFile::remove(package);
-    if (!QFile::rename(partial, package))
-        Fail(u"Cannot rename %1 to %2."_s.arg(partial, package));
-    QSaveFile list(feed.fileName());
-    if (!list.open(QIODevice::WriteOnly) || list.write(ReleaseFeed::Serialize(entries)) < 0 || !list.commit())
-        Fail(u"Cannot write %1: %2"_s.arg(list.fileName(), list.errorString()));
+    Core::TextFile::Commit(partial, package);
+    Core::TextFile::WriteBytes(feed.fileName(), ReleaseFeed::Serialize(entries));
     return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "InstallPlatform.h"
 #include "ReleaseEntry.h"
+#include "RunInBackground.h"
 #include "VelopackLocator.h"
 
 #include <QJsonDocument>
@@ -19,8 +20,8 @@ constexpr std::chrono::seconds ReadyTimeout{30};
 
 } // namespace
 
-void UpdateExe::Apply(const VelopackLocator& locator, const ReleaseEntry& release, bool silent, std::int64_t processId,
-                      bool restart, const QStringList& restartArguments)
+std::int64_t UpdateExe::Apply(const VelopackLocator& locator, const ReleaseEntry& release, bool silent,
+                              std::int64_t processId, bool restart, const QStringList& restartArguments)
 {
     if (locator.RestartMark == "failed")
         throw std::runtime_error("An update failed just before this start; the next start tries again.");
@@ -36,7 +37,18 @@ void UpdateExe::Apply(const VelopackLocator& locator, const ReleaseEntry& releas
     if (silent)
         arguments << u"--silent"_s;
     arguments << u"--"_s << restartArguments;
-    InstallPlatform::StartUpdater(locator.UpdaterPath, arguments, ReadyTimeout);
+    return InstallPlatform::StartUpdater(locator.UpdaterPath, arguments, ReadyTimeout);
+}
+
+QFuture<std::int64_t> UpdateExe::ApplyAsync(const VelopackLocator& locator, const ReleaseEntry& release, bool silent,
+                                            std::int64_t processId, bool restart, const QStringList& restartArguments)
+{
+    return RunInBackground<std::int64_t>([=] { return Apply(locator, release, silent, processId, restart, restartArguments); });
+}
+
+void UpdateExe::CallOff(std::int64_t updaterId)
+{
+    InstallPlatform::EndUpdater(updaterId);
 }
 
 } // namespace Quorvel::Update

@@ -5,16 +5,16 @@
 #include "PackageCheck.h"
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
-#include "Sha256.h"
+#include "RunInBackground.h"
+#include "TextFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -23,28 +23,6 @@ using namespace Qt::StringLiterals;
 namespace Quorvel::Update {
 
 namespace {
-
-// Runs work on the global thread pool; its result or exception completes
-// the future there.
-template <typename T, typename Work>
-QFuture<T> RunInBackground(Work work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
 
 template <typename T>
 QFuture<T> Failed(const QString& message)
@@ -64,7 +42,7 @@ void Download(const QString& url, const QString& target, const ReleaseEntry& ent
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         Fail(u"Cannot write %1: %2"_s.arg(partial, file.errorString()));
     try {
-        Sha256 hash;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
         std::int64_t size = 0;
         FeedDownloader::Stream(
             url,
@@ -72,21 +50,27 @@ void Download(const QString& url, const QString& target, const ReleaseEntry& ent
                 size += piece.size();
                 if (size > entry.Size || file.write(piece.data(), piece.size()) != piece.size())
                     return false;
-                hash.Add(piece);
+                hash.addData(piece);
                 return true;
             },
             stop);
         if (!file.flush())
             Fail(u"Cannot write %1: %2"_s.arg(partial, file.errorString()));
         file.close();
-        PackageCheck::VerifyContent(entry, size, hash.FinishHex());
+        PackageCheck::VerifyContent(entry, size, hash.result().toHex());
         // Replaces a stale copy in one step.
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-            Fail(u"Cannot rename %1 to %2."_s.arg(partial, target));
+        Core::TextFile::Commit(partial, target);
     } catch (...) {
         file.remove();
         throw;
     }
+}
+
+// What a run that ended during its download left behind.
+void RemoveUnfinishedDownloads(const QString& packages)
+{
+    for (const QString& partial : QDir(packages).entryList({u"*.partial"_s}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(packages + u'/' + partial);
 }
 
 } // namespace
@@ -129,7 +113,9 @@ QFuture<std::optional<UpdateInfo>> UpdateManager::CheckForUpdatesAsync()
 {
     try {
         const SemanticVersion running = Installed().CurrentVersion;
-        return RunInBackground<std::optional<UpdateInfo>>([url = QString(_source.FeedUrl + u"/releases.json"_s), running, stop = _stop] {
+        return RunInBackground<std::optional<UpdateInfo>>([url = QString(_source.FeedUrl + u"/releases.json"_s), running,
+                                                           packages = Installed().PackagesDirectory, stop = _stop] {
+            RemoveUnfinishedDownloads(packages);
             // Only newer than the running version: never a downgrade.
             const std::optional<ReleaseEntry> newest =
                 ReleaseFeed::Newest(ReleaseFeed::Parse(FeedDownloader::Fetch(url, MaxFeedBytes, *stop)), running);

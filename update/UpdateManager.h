@@ -35,6 +35,7 @@ public:
 
     // The newest release when it is newer than the running one, else none.
     // Fails when this copy is not installed and on feed or network errors.
+    // First removes what a run that ended during a download left behind.
     QFuture<std::optional<UpdateInfo>> CheckForUpdatesAsync();
 
     // Stores the release's package in the packages folder, under its own name

@@ -7,6 +7,7 @@
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
 #include "UpdaterLog.h"
+#include "TextFile.h"
 #include "VelopackLocator.h"
 
 #include <QDir>
@@ -14,8 +15,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -96,9 +97,25 @@ QString ReadApp(const QString& root)
 
 void WriteManifest(const QString& root, const QString& app)
 {
-    QSaveFile file(root + u'/' + VelopackLocator::ManifestName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(QJsonObject{{u"app"_s, app}}).toJson()) < 0 || !file.commit())
-        Fail(u"Cannot write %1: %2"_s.arg(file.fileName(), file.errorString()));
+    Core::TextFile::WriteBytes(root + u'/' + VelopackLocator::ManifestName, QJsonDocument(QJsonObject{{u"app"_s, app}}).toJson());
+}
+
+// The real paths of what must never be removed: the version that "current"
+// names, with its program, and every program that runs, this updater and
+// the program it restarted among them.
+QStringList InUse(const QString& root, const QString& app)
+{
+    return InstallPlatform::RunningPrograms() << QFileInfo(root + u"/current"_s).canonicalFilePath()
+                                               << QFileInfo(root + u"/current/"_s + app).canonicalFilePath();
+}
+
+// Whether folder holds, or is, one of the paths in use, whatever its name says.
+bool IsInUse(const QString& folder, const QStringList& inUse)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return std::any_of(inUse.begin(), inUse.end(), [&real](const QString& path) {
+        return !path.isEmpty() && (path == real || path.startsWith(real + u'/'));
+    });
 }
 
 // Extracts the package into a folder named after its version, beside the
@@ -106,6 +123,8 @@ void WriteManifest(const QString& root, const QString& app)
 void ExtractVersion(const QString& root, const ReleaseEntry& entry, const QString& package, const QString& app)
 {
     const QString target = root + u'/' + entry.Version.Text();
+    if (QFileInfo::exists(target) && IsInUse(target, InUse(root, app)))
+        Fail(u"The folder of %1 is in use."_s.arg(entry.Version.Text()));
     const QString staging = root + u"/."_s + entry.Version.Text() + u".partial"_s;
     QDir(staging).removeRecursively();
     if (!QDir().mkpath(staging))
@@ -124,14 +143,18 @@ void ExtractVersion(const QString& root, const ReleaseEntry& entry, const QStrin
     }
 }
 
-void RemoveOldVersions(const QString& root, const std::optional<SemanticVersion>& previous, UpdaterLog& log)
+void RemoveOldVersions(const QString& root, const QString& app, const std::optional<SemanticVersion>& previous, UpdaterLog& log)
 {
-    const QString current = InstallPlatform::CurrentFolder(root);
+    const QStringList inUse = InUse(root, app);
     for (const QFileInfo& folder : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         const std::optional<SemanticVersion> version = SemanticVersion::Parse(folder.fileName());
-        const bool old = version && previous && *version < *previous && folder.fileName() != current;
+        const bool old = version && previous && *version < *previous;
         const bool leftover = folder.fileName().startsWith(u'.') && folder.fileName().endsWith(u".partial"_s);
-        if ((old || leftover) && QDir(folder.filePath()).removeRecursively())
+        if (!old && !leftover)
+            continue;
+        if (IsInUse(folder.filePath(), inUse))
+            log.Write(u"Kept %1: it is in use."_s.arg(folder.fileName()));
+        else if (QDir(folder.filePath()).removeRecursively())
             log.Write(u"Removed %1."_s.arg(folder.fileName()));
     }
 }
@@ -202,7 +225,7 @@ int Apply(const Options& options)
     }
     if (applied) {
         RemoveDownloads(root + u'/' + VelopackLocator::PackagesName, *entry);
-        RemoveOldVersions(root, SemanticVersion::Parse(previousFolder), log);
+        RemoveOldVersions(root, app, SemanticVersion::Parse(previousFolder), log);
     }
     log.Write(u"Done."_s);
     return applied ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "RequestBuilderView.h"
 #include "ResponseView.h"
+#include "VelopackLocator.h"
 
 #include "../support/EnvironmentVariable.h"
 #include "../support/FileBytes.h"
@@ -16,6 +17,7 @@
 #include "../support/ShownText.h"
 #include "../support/SettleLayouts.h"
 #include "../support/TestHttpServer.h"
+#include "../update/ReleaseFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -42,7 +44,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -56,6 +60,7 @@ using Quorvel::Core::HttpFileParser;
 using Quorvel::UI::FileExplorerView;
 using Quorvel::UI::RequestBuilderView;
 using Quorvel::UI::ResponseView;
+using Quorvel::Update::VelopackLocator;
 
 namespace {
 
@@ -660,6 +665,145 @@ TEST_F(MainWindowTest, TheUpdateCheckOfACopyThatIsNotInstalledEndsWithoutATrace)
     EXPECT_EQ(shown, QWidgetList({_window.get()}));
     EXPECT_TRUE(ResponseIdle());
     EXPECT_TRUE(Url()->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheWindowTellsWhetherTheBuilderHoldsUnsavedEdits)
+{
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"a.http"_s), "POST https://a.test\n\nbody\n");
+    WriteBytes(workspace.filePath(u"b.http"_s), "GET https://b.test\nAccept: */*\nX-Empty:\n");
+    auto* body = Find<QPlainTextEdit>(u"BodyEditor"_s);
+    const auto type = [](QWidget* input, const QString& text) {
+        input->setFocus();
+        QTest::keyClicks(input, text);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"a fresh window", [] {}},
+        {"a new request typed without a file", [&] { type(Url(), u"https://new.test"_s); }},
+        {"a workspace opened", [&] { OpenWorkspace(workspace.path()); }},
+        {"a file loaded", [&] { ClickFile(u"a.http"_s); }},
+        {"its body edited", [&] { type(body, u"x"_s); }},
+        {"saved", [&] { PressOnWindow(Qt::Key_S, Qt::ControlModifier); }},
+        {"its URL edited", [&] { type(Url(), u"/more"_s); }},
+        {"another file loaded over the edits", [&] { ClickFile(u"b.http"_s); }},
+        {"its URL typed again as it was", [&] { Url()->selectAll(); type(Url(), u"https://b.test"_s); }},
+        {"its URL edited again", [&] { type(Url(), u"/more"_s); }},
+        {"the file deleted", [&] {
+             Q_EMIT Explorer()->OnFileDeleted(workspace.filePath(u"b.http"_s));
+             AnswerMessageBox(u"yesButton"_s);
+         }},
+    };
+    const bool unsaved[] = {false, true, false, false, true, false, true, false, false, true, false};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].second();
+        EXPECT_EQ(_window->HasUnsavedEdits(), unsaved[i]) << steps[i].first;
+    }
+}
+
+namespace {
+
+// The window's update check as an installed copy: the update tests' small
+// program is installed at 1.0.0, the feed offers 2.0.0, and the window checks
+// as if it were that copy.
+class MainWindowUpdateTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The check that began when the window opened, as a copy that is not installed.
+        ASSERT_TRUE(WaitFor([&] { return _window->UpdateCheck().isFinished(); }));
+        _fixture.InstallTestApp();
+        ReleaseFixture::ServeFolder(_server, _fixture.FeedFolder());
+        _locator = VelopackLocator::FromExecutable(Root() + u"/1.0.0/"_s + ReleaseFixture::TestApp, _fixture.PublicKey(), {});
+        ASSERT_TRUE(_locator);
+    }
+
+    void TearDown() override { VelopackLocator::SetCurrent(std::nullopt); }
+
+    QString Root() const { return _fixture.InstallFolder(); }
+    QStringList Packages() const { return QDir(_locator->PackagesDirectory).entryList(QDir::Files); }
+    QString Log() const { return QString::fromUtf8(ReadBytes(Root() + u"/updater.log"_s)); }
+
+    // Checks the feed with updater standing in for the install's own.
+    void Check(const QString& updater)
+    {
+        VelopackLocator locator = *_locator;
+        locator.UpdaterPath = updater;
+        VelopackLocator::SetCurrent(locator);
+        _window->CheckForUpdates(_server.Url(u"/releases"_s));
+    }
+
+    // A shell script that stands in for the updater.
+    QString FakeUpdater(const QByteArray& script) const
+    {
+        const QString path = _fixture.Path(u"fake-updater"_s);
+        WriteBytes(path, "#!/bin/sh\n" + script);
+        EXPECT_EQ(chmod(QFile::encodeName(path).constData(), 0755), 0);
+        return path;
+    }
+
+    ReleaseFixture _fixture;
+    TestHttpServer _server;
+    std::optional<VelopackLocator> _locator;
+};
+
+} // namespace
+
+TEST_F(MainWindowUpdateTest, AnUpdateFoundWhileEditsAreUnsavedWaitsForTheNextStart)
+{
+    Url()->setFocus();
+    QTest::keyClicks(Url(), u"https://unsaved.test"_s);
+    Check(_locator->UpdaterPath);
+    ASSERT_TRUE(WaitFor([&] { return _window->UpdateCheck().isFinished(); }));
+    EXPECT_TRUE(_window->isVisible());
+    EXPECT_EQ(Url()->text(), u"https://unsaved.test"_s);
+    EXPECT_EQ(Packages(), QStringList({u"pending.json"_s, ReleaseFixture::TestApp + u"-2.0.0.zip"_s}));
+    EXPECT_FALSE(Log().contains(u"Applying"_s)) << Log().toStdString();
+
+    // The next start applies it: the start hook hands it to the updater.
+    EXPECT_EQ(_fixture.Run(Root() + u"/current/"_s + ReleaseFixture::TestApp, QString()), 0);
+    ASSERT_TRUE(_fixture.OutputEndsWith(u"2.0.0 failed: The update feed address is empty."_s)) << _fixture.Output().toStdString();
+    EXPECT_TRUE(_fixture.Output().startsWith(u"2.0.0 started applied\n"_s)) << _fixture.Output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log().endsWith(u"Done.\n"_s); }, 60000)) << Log().toStdString();
+    EXPECT_EQ(QFileInfo(Root() + u"/current"_s).symLinkTarget(), Root() + u"/2.0.0"_s);
+}
+
+TEST_F(MainWindowUpdateTest, WithNothingUnsavedTheUpdateIsHandedToTheUpdater)
+{
+    // This one fails at once, so the window stays for the test to look at.
+    const QString started = _fixture.Path(u"started"_s);
+    Check(FakeUpdater(": > '" + QFile::encodeName(started) + "'\nexit 1\n"));
+    ASSERT_TRUE(WaitFor([&] { return _window->UpdateCheck().isFinished(); }));
+    EXPECT_TRUE(QFileInfo::exists(started));
+}
+
+TEST_F(MainWindowUpdateTest, WhileTheUpdaterChecksThePackageTheWindowTakesEditsThatThenCallItOff)
+{
+    const QByteArray folder = QFile::encodeName(_fixture.Path(QString()));
+    Check(FakeUpdater("echo $$ > '" + folder + "/updater.pid'\n"
+                      "while [ ! -e '" + folder + "/go' ]; do sleep 0.01; done\n"
+                      "echo ready\n"
+                      ": > '" + folder + "/told'\n"
+                      "exec sleep 60\n"));
+    qint64 updater = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        QFile pid(_fixture.Path(u"updater.pid"_s));
+        return pid.open(QIODevice::ReadOnly) && (updater = pid.readAll().trimmed().toLongLong()) > 0;
+    }));
+
+    // The updater has not answered yet: the window is not waiting for it.
+    EXPECT_FALSE(_window->UpdateCheck().isFinished());
+    Url()->setFocus();
+    QTest::keyClicks(Url(), u"https://typed-meanwhile.test"_s);
+    EXPECT_TRUE(_window->HasUnsavedEdits());
+
+    WriteBytes(_fixture.Path(u"go"_s), {});
+    ASSERT_TRUE(WaitFor([&] { return _window->UpdateCheck().isFinished(); }));
+    EXPECT_TRUE(QFileInfo::exists(_fixture.Path(u"told"_s)));
+    EXPECT_EQ(kill(static_cast<pid_t>(updater), 0), -1) << "the updater still runs";
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(Packages(), QStringList({u"pending.json"_s, ReleaseFixture::TestApp + u"-2.0.0.zip"_s}));
+    EXPECT_EQ(Url()->text(), u"https://typed-meanwhile.test"_s);
 }
 
 TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)

@@ -1,24 +1,32 @@
 #include "TextFile.h"
 
+#include "../support/AsNobody.h"
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/QtPrinters.h"
 #include "../support/ReadOnlyFolder.h"
 #include "../support/SmallTmpfs.h"
+#include "../support/UnnamedFileInterposer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace Quorvel::Core;
 using namespace Qt::StringLiterals;
@@ -92,32 +100,6 @@ TEST(TextFile, EachInvalidCodeUnitBecomesOneReplacementCharacter)
     }
 }
 
-TEST(TextFile, WriteReplacesTheFileAsUtf8WithoutMark)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"r.http"_s);
-    WriteBytes(path, QByteArray("old content that is longer than the new one"));
-    TextFile::Write(path, u"né\r\n"_s);
-    EXPECT_EQ(ReadBytes(path), QByteArray("n\xC3\xA9\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"r.http"_s}));
-}
-
-TEST(TextFile, WriteRefusesAnUnpairedSurrogateAndKeepsTheOldFile)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"r.http"_s);
-    WriteBytes(path, QByteArray("keep me"));
-    QString text = u"ab"_s;
-    text.insert(1, QChar(0xD800));
-    try {
-        TextFile::Write(path, text);
-        FAIL() << "a lone surrogate was written";
-    } catch (const std::runtime_error& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"U+D800"_s)) << error.what();
-    }
-    EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
-}
-
 namespace {
 
 // The message of the std::runtime_error that action throws, or "(no failure)".
@@ -133,6 +115,103 @@ QString FailureOf(Action action)
 }
 
 } // namespace
+
+namespace {
+
+// Each write test runs twice: on a file system with unnamed files and on one
+// without, where a save falls back to a named temporary file.
+class TextFileWrite : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { UnnamedFileInterposer::SetUnsupported(!UnnamedFiles()); }
+    void TearDown() override { UnnamedFileInterposer::SetUnsupported(false); }
+
+    bool UnnamedFiles() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, TextFileWrite, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "UnnamedFiles" : "NamedFallback"; });
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+TEST_P(TextFileWrite, WriteReplacesTheFileAsUtf8WithoutMark)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"r.http"_s);
+    WriteBytes(path, QByteArray("old content that is longer than the new one"));
+    const int refusedBefore = UnnamedFileInterposer::Refused();
+    TextFile::Write(path, u"né\r\n"_s);
+    EXPECT_EQ(ReadBytes(path), QByteArray("n\xC3\xA9\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"r.http"_s}));
+    // The fallback really ran.
+    EXPECT_EQ(UnnamedFileInterposer::Refused() > refusedBefore, !UnnamedFiles());
+}
+
+TEST_P(TextFileWrite, ALinkIsFollowedAndStaysALinkAndTheModeIsKept)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(u"real.http"_s);
+    const QString link = dir.filePath(u"link.http"_s);
+    WriteBytes(real, QByteArray("old"));
+    ASSERT_EQ(chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_EQ(symlink("real.http", QFile::encodeName(link).constData()), 0);
+    TextFile::Write(link, u"new"_s);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(ReadBytes(real), QByteArray("new"));
+    EXPECT_EQ(Mode(real), 0640u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({u"link.http"_s, u"real.http"_s}));
+}
+
+TEST_P(TextFileWrite, AFileTheProgramMayNotWriteIsRefusedAndKept)
+{
+    // The folder lets anyone make and rename files: only the file's own mode
+    // stands in the way.
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(u"r.http"_s);
+    WriteBytes(path, QByteArray("keep me"));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_EQ(symlink("r.http", QFile::encodeName(dir.filePath(u"link.http"_s)).constData()), 0);
+    for (const QString& name : {u"r.http"_s, u"link.http"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QString failure;
+        {
+            const AsNobody nobody;
+            failure = FailureOf([&] { TextFile::Write(dir.filePath(name), u"new"_s); });
+        }
+        EXPECT_EQ(failure, QString(u"Cannot write '"_s + dir.filePath(name) + u"': Permission denied"_s));
+        EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
+        EXPECT_EQ(Mode(path), 0444u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({u"link.http"_s, u"r.http"_s}));
+    }
+}
+
+TEST_P(TextFileWrite, WriteRefusesAnUnpairedSurrogateAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"r.http"_s);
+    WriteBytes(path, QByteArray("keep me"));
+    QString text = u"ab"_s;
+    text.insert(1, QChar(0xD800));
+    try {
+        TextFile::Write(path, text);
+        FAIL() << "a lone surrogate was written";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"U+D800"_s)) << error.what();
+    }
+    EXPECT_EQ(ReadBytes(path), QByteArray("keep me"));
+}
 
 namespace {
 
@@ -176,7 +255,7 @@ private:
 
 } // namespace
 
-TEST(TextFile, AWriteCutByTheFileSizeLimitNamesTheReasonAndKeepsTheOldFile)
+TEST_P(TextFileWrite, AWriteCutByTheFileSizeLimitNamesTheReasonAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const TooLargeWrites writes(dir.path());
@@ -187,7 +266,7 @@ TEST(TextFile, AWriteCutByTheFileSizeLimitNamesTheReasonAndKeepsTheOldFile)
     writes.ExpectNothingChanged();
 }
 
-TEST(TextFile, AFullDiskNamesTheReasonAndKeepsTheOldFile)
+TEST_P(TextFileWrite, AFullDiskNamesTheReasonAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const SmallTmpfs disk(dir.path(), 64);
@@ -198,7 +277,7 @@ TEST(TextFile, AFullDiskNamesTheReasonAndKeepsTheOldFile)
     writes.ExpectNothingChanged();
 }
 
-TEST(TextFile, AFileWithOtherNamesIsWrittenInPlace)
+TEST_P(TextFileWrite, AFileWithOtherNamesIsWrittenInPlace)
 {
     // A new file renamed over it would leave the other names with the old text.
     QTemporaryDir dir;
@@ -212,7 +291,7 @@ TEST(TextFile, AFileWithOtherNamesIsWrittenInPlace)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"other.http"_s, u"r.http"_s}));
 }
 
-TEST(TextFile, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+TEST_P(TextFileWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
@@ -228,7 +307,25 @@ TEST(TextFile, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"r.http"_s}));
 }
 
-TEST(TextFile, WriteIntoAMissingFolderFailsWithTheReason)
+TEST_P(TextFileWrite, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    // Anyone may make files here, but only a file's owner may rename over it.
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString path = dir.filePath(u"r.http"_s);
+    WriteBytes(path, QByteArray("old text that is longer than the new one"));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the file must belong to another user";
+    {
+        const AsNobody nobody;
+        EXPECT_EQ(FailureOf([&] { TextFile::Write(path, u"new\r\n"_s); }), u"(no failure)"_s);
+    }
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(Entries(dir.path()), QStringList({u"r.http"_s}));
+}
+
+TEST_P(TextFileWrite, WriteIntoAMissingFolderFailsWithTheReason)
 {
     QTemporaryDir dir;
     try {
@@ -237,6 +334,82 @@ TEST(TextFile, WriteIntoAMissingFolderFailsWithTheReason)
     } catch (const std::runtime_error& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(u"Cannot write '"_s)) << error.what();
     }
+}
+
+namespace {
+
+// Starts a child process that saves a text of size characters over path and
+// stops itself on entering step (see SaveChild.cpp).
+pid_t StartSave(const QString& path, qsizetype size, const char* step)
+{
+    QByteArray arguments[] = {QByteArrayLiteral(QUORVEL_SAVE_CHILD), QFile::encodeName(path), QByteArray::number(size), step};
+    char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(), nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ), 0);
+    return child;
+}
+
+} // namespace
+
+TEST(TextFile, ASaveKilledBeforeItsNewFileIsNamedLeavesNothingBehind)
+{
+    // Workspaces are often kept in version control, where a stray temporary
+    // file would show up.
+    constexpr qsizetype Size = 4 << 20;
+    const struct {
+        const char* step;
+        int signal;
+    } cases[] = {
+        {"write", SIGKILL},
+        {"size-limit", SIGXFSZ},
+        {"sync", SIGKILL},
+        {"link", SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a.http"_s);
+        WriteBytes(path, "old");
+        const pid_t child = StartSave(path, Size, c.step);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        if (WIFSTOPPED(status)) {
+            EXPECT_EQ(Entries(dir.path()), QStringList({u"a.http"_s})) << "while stopped";
+            kill(child, SIGKILL);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save ran to its end";
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_EQ(Entries(dir.path()), QStringList({u"a.http"_s}));
+        EXPECT_EQ(ReadBytes(path), QByteArray("old"));
+    }
+
+    // Left alone, the same child saves.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.http"_s);
+    WriteBytes(path, "old");
+    const pid_t child = StartSave(path, Size, "none");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Entries(dir.path()), QStringList({u"a.http"_s}));
+    EXPECT_EQ(ReadBytes(path), QByteArray(Size, 'x'));
+}
+
+TEST(TextFile, CommitPutsACompleteFileInTheTargetsPlace)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"p.zip"_s);
+    const QString partial = dir.filePath(u"p.zip.partial"_s);
+    WriteBytes(target, "stale");
+    WriteBytes(partial, "complete");
+    TextFile::Commit(partial, target);
+    EXPECT_EQ(ReadBytes(target), QByteArray("complete"));
+    EXPECT_EQ(Entries(dir.path()), QStringList({u"p.zip"_s}));
+
+    EXPECT_EQ(FailureOf([&] { TextFile::Commit(partial, target); }),
+              QString(u"Cannot write '"_s + target + u"': No such file or directory"_s));
+    EXPECT_EQ(ReadBytes(target), QByteArray("complete"));
 }
 
 TEST(TextFile, CreateNewNeverReplacesAnExistingFile)

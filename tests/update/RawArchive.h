@@ -18,11 +18,15 @@ struct RawEntry {
     bool HardLink = false;
 };
 
-// A tar archive (which, unlike zip, can hold any kind of entry) with entries exactly as given, which the release tool would never write.
-inline void WriteRawArchive(const QString& path, const std::vector<RawEntry>& entries)
+// An archive with entries exactly as given, which the release tool would
+// never write: a tar archive, which can hold any kind of entry, or a zip.
+inline void WriteRawArchive(const QString& path, const std::vector<RawEntry>& entries, bool zip = false)
 {
     archive* writer = archive_write_new();
-    archive_write_set_format_pax_restricted(writer);
+    if (zip)
+        archive_write_set_format_zip(writer);
+    else
+        archive_write_set_format_pax_restricted(writer);
     ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const RawEntry& raw : entries) {
         archive_entry* entry = archive_entry_new();

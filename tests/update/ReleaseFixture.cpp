@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -82,6 +85,18 @@ QString ReleaseFixture::Install(const QString& releases, const QString& app, con
     return root;
 }
 
+ReleaseEntry ReleaseFixture::InstallTestApp() const
+{
+    const QString program = Path(u"program"_s);
+    QDir().mkpath(program);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATE_TESTAPP), program + u'/' + TestApp));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATER), program + u"/quorvel-updater"_s));
+    Release(program, u"1.0.0"_s, Path(u"first"_s), TestApp);
+    Install(Path(u"first"_s), TestApp, u"install"_s);
+    Release(program, u"1.0.0"_s, FeedFolder(), TestApp);
+    return Release(program, u"2.0.0"_s, FeedFolder(), TestApp);
+}
+
 VelopackLocator ReleaseFixture::FakeInstall(const QString& version, const QString& folder) const
 {
     const QString root = Path(folder);
@@ -92,6 +107,36 @@ VelopackLocator ReleaseFixture::FakeInstall(const QString& version, const QStrin
     if (!locator)
         throw std::runtime_error("the fake install was not recognised");
     return *locator;
+}
+
+int ReleaseFixture::Run(const QString& program, const QString& feedUrl, const QByteArray& restartMark,
+                        const QStringList& arguments) const
+{
+    WriteBytes(Path(u"output"_s), {});
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUORVEL_TEST_OUTPUT"_s, Path(u"output"_s));
+    environment.insert(u"QUORVEL_TEST_PUBLIC_KEY"_s, QString::fromLatin1(_publicKey));
+    environment.insert(u"QUORVEL_TEST_FEED"_s, feedUrl);
+    environment.remove(u"QUORVEL_UPDATE_RESTART"_s);
+    if (!restartMark.isEmpty())
+        environment.insert(u"QUORVEL_UPDATE_RESTART"_s, QString::fromLatin1(restartMark));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000));
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString ReleaseFixture::Output() const
+{
+    return QString::fromUtf8(ReadBytes(Path(u"output"_s)));
+}
+
+bool ReleaseFixture::OutputEndsWith(const QString& line) const
+{
+    return QTest::qWaitFor([&] { return Output().endsWith(line + u'\n'); }, 60000);
 }
 
 void ReleaseFixture::ServeFolder(TestHttpServer& server, const QString& folder)

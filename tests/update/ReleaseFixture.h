@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class TestHttpServer;
@@ -28,9 +29,27 @@ public:
     // An install folder made from the newest release in releases.
     QString Install(const QString& releases, const QString& app, const QString& folder) const;
 
+    // The small program that links the update layer (UpdateTestApp).
+    static inline const QString TestApp = QStringLiteral("quorvel-update-testapp");
+    // Installs version 1.0.0 of the test program and its updater into
+    // InstallFolder() and releases 1.0.0 and 2.0.0 of them into FeedFolder();
+    // returns 2.0.0's entry.
+    Quorvel::Update::ReleaseEntry InstallTestApp() const;
+    QString InstallFolder() const { return Path(QStringLiteral("install")); }
+    QString FeedFolder() const { return Path(QStringLiteral("feed")); }
+
     // An install of version with nothing but its layout (no program in it),
     // and the locator that a program in it would have.
     Quorvel::Update::VelopackLocator FakeInstall(const QString& version, const QString& folder) const;
+
+    // Runs an installed test program (UpdateTestApp) until it ends by itself,
+    // with the feed feedUrl and this fixture's key; returns its exit code, or
+    // -1 when it did not exit.
+    int Run(const QString& program, const QString& feedUrl, const QByteArray& restartMark = {},
+            const QStringList& arguments = {}) const;
+    // What the test programs noted, one line each, and a wait for the last.
+    QString Output() const;
+    bool OutputEndsWith(const QString& line) const;
 
     // Answers GET /releases/NAME with the file NAME of folder, 404 otherwise.
     static void ServeFolder(TestHttpServer& server, const QString& folder);

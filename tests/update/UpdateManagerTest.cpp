@@ -119,6 +119,16 @@ TEST_F(UpdateManagerTest, OnlyAReleaseNewerThanTheRunningOneIsOffered)
     EXPECT_EQ(_server.Requests().value(0).split('\n').value(0), "GET /releases/releases.json HTTP/1.1\r");
 }
 
+TEST_F(UpdateManagerTest, ADownloadLeftUnfinishedByACrashIsRemovedAtTheNextCheck)
+{
+    Publish(u"1.0.0"_s);
+    QDir().mkpath(_locator.PackagesDirectory);
+    WriteBytes(_locator.PackagesDirectory + u"/quorvel-1.5.0.zip.partial"_s, QByteArray(1000, 'p'));
+    WriteBytes(_locator.PackagesDirectory + u"/quorvel-2.0.0.zip"_s, "kept until checked");
+    EXPECT_FALSE(ResultOf(Manager().CheckForUpdatesAsync()));
+    EXPECT_EQ(Packages(), QStringList({u"quorvel-2.0.0.zip"_s}));
+}
+
 TEST_F(UpdateManagerTest, FeedAndNetworkErrorsFailTheCheck)
 {
     const ReleaseEntry entry = Publish(u"2.0.0"_s);

@@ -3,30 +3,30 @@
 #include "ReleaseFeed.h"
 #include "ReleaseFixture.h"
 #include "ReleaseSigner.h"
-#include "Sha256.h"
 
 #include "../support/FileBytes.h"
 #include "../support/QtPrinters.h"
 #include "../support/TestHttpServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace Quorvel::Update;
 
 namespace {
 
-const QString App = u"quorvel-update-testapp"_s;
+const QString App = ReleaseFixture::TestApp;
 
 // A small program that links the update layer, installed at version 1.0.0 by
 // the updater's install command, with version 2.0.0 of it released beside.
@@ -34,47 +34,23 @@ class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString program = _fixture.Path(u"program"_s);
-        QDir().mkpath(program);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATE_TESTAPP), program + u'/' + App));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_UPDATER), program + u"/quorvel-updater"_s));
-        _fixture.Release(program, u"1.0.0"_s, _fixture.Path(u"first"_s), App);
-        _root = _fixture.Install(_fixture.Path(u"first"_s), App, u"install"_s);
-        _fixture.Release(program, u"1.0.0"_s, Feed(), App);
-        _release = _fixture.Release(program, u"2.0.0"_s, Feed(), App);
+        _release = _fixture.InstallTestApp();
+        _root = _fixture.InstallFolder();
         ReleaseFixture::ServeFolder(_server, Feed());
     }
 
-    QString Feed() const { return _fixture.Path(u"feed"_s); }
+    QString Feed() const { return _fixture.FeedFolder(); }
     QString Packages() const { return _root + u"/packages"_s; }
     QString Current() const { return QFileInfo(_root + u"/current"_s).symLinkTarget(); }
-    QString Output() const { return QString::fromUtf8(ReadBytes(_fixture.Path(u"output"_s))); }
+    QString Output() const { return _fixture.Output(); }
     QString Log() const { return QString::fromUtf8(ReadBytes(_root + u"/updater.log"_s)); }
 
-    // Runs the installed program until it ends by itself.
     int Run(const QString& feedUrl, const QByteArray& restartMark = {}, const QStringList& arguments = {})
     {
-        WriteBytes(_fixture.Path(u"output"_s), {});
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QUORVEL_TEST_OUTPUT"_s, _fixture.Path(u"output"_s));
-        environment.insert(u"QUORVEL_TEST_PUBLIC_KEY"_s, QString::fromLatin1(_fixture.PublicKey()));
-        environment.insert(u"QUORVEL_TEST_FEED"_s, feedUrl);
-        environment.remove(u"QUORVEL_UPDATE_RESTART"_s);
-        if (!restartMark.isEmpty())
-            environment.insert(u"QUORVEL_UPDATE_RESTART"_s, QString::fromLatin1(restartMark));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(_root + u"/current/"_s + App, arguments);
-        EXPECT_TRUE(process.waitForStarted(10000));
-        EXPECT_TRUE(QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000));
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return _fixture.Run(_root + u"/current/"_s + App, feedUrl, restartMark, arguments);
     }
 
-    bool OutputEndsWith(const QString& line) const
-    {
-        return QTest::qWaitFor([&] { return Output().endsWith(line + u'\n'); }, 60000);
-    }
+    bool OutputEndsWith(const QString& line) const { return _fixture.OutputEndsWith(line); }
 
     bool LogEndsWith(const QString& line) const
     {
@@ -104,6 +80,29 @@ TEST_F(UpdaterTest, AnInstalledProgramFindsDownloadsAndAppliesTheNewerReleaseThe
     // The previous version stays; the download is gone.
     EXPECT_TRUE(QFileInfo::exists(_root + u"/1.0.0/"_s + App));
     EXPECT_EQ(QDir(Packages()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(UpdaterTest, TheUpdaterKeepsAVersionThatAProgramStillRunsFrom)
+{
+    // Versions older than the previous one go, but not one that a program
+    // still runs from: a window of it that was never closed, say.
+    for (const QString& version : {u"0.4.0"_s, u"0.5.0"_s}) {
+        QDir().mkpath(_root + u'/' + version);
+        ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, _root + u'/' + version + u"/sleeper"_s));
+    }
+    QProcess running;
+    running.start(_root + u"/0.5.0/sleeper"_s, {u"60"_s});
+    ASSERT_TRUE(running.waitForStarted(10000));
+
+    EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
+    ASSERT_TRUE(OutputEndsWith(u"2.0.0 up to date"_s)) << Output().toStdString();
+    ASSERT_TRUE(LogEndsWith(u"Done."_s)) << Log().toStdString();
+    EXPECT_EQ(Current(), _root + u"/2.0.0"_s);
+    EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks),
+              QStringList({u"0.5.0"_s, u"1.0.0"_s, u"2.0.0"_s, u"packages"_s}));
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished();
 }
 
 TEST_F(UpdaterTest, TheStartHookHandsAVerifiedPendingDownloadToTheUpdater)
@@ -156,32 +155,44 @@ TEST_F(UpdaterTest, TheUpdaterRefusesAReleaseOlderThanTheCurrentOne)
 
 TEST_F(UpdaterTest, APackageThatCannotBeAppliedLeavesTheOldVersionRunningWithoutRetrying)
 {
-    // Signed, but holding an entry that leads out of its folder.
-    const QString bad = _fixture.Path(u"bad"_s);
-    QDir().mkpath(bad);
-    const QString fileName = App + u"-2.0.0.zip"_s;
-    WriteRawArchive(bad + u'/' + fileName, {{"../escaped"}, {App.toUtf8()}});
-    const QByteArray package = ReadBytes(bad + u'/' + fileName);
-    Sha256 hash;
-    hash.Add(package);
-    ReleaseEntry entry = *_release;
-    entry.Size = package.size();
-    entry.Sha256 = hash.FinishHex();
-    entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
-    WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
-    ReleaseFixture::ServeFolder(_server, bad);
-    PutPending(entry, bad);
+    // Signed, but holding an entry that leads out of its folder, or a program
+    // that is a link into the version that runs now.
+    const std::vector<std::pair<std::vector<RawEntry>, QString>> packages = {
+        {{{"../escaped"}, {App.toUtf8()}}, u"The package holds a path with \"..\": \"../escaped\"."_s},
+        {{{"a", AE_IFLNK, "."}, {"b", AE_IFLNK, "a/.."}, {App.toUtf8(), AE_IFLNK, "b/../1.0.0/" + App.toUtf8()}},
+         u"The package holds a link \"a\"; a package holds only files and folders."_s},
+    };
+    for (const auto& [entries, reason] : packages) {
+        SCOPED_TRACE(reason.toStdString());
+        const QString bad = _fixture.Path(u"bad"_s);
+        QDir(bad).removeRecursively();
+        QDir(Packages()).removeRecursively();
+        QDir().mkpath(bad);
+        QDir().mkpath(Packages());
+        QFile::remove(_root + u"/updater.log"_s);
+        const QString fileName = App + u"-2.0.0.zip"_s;
+        WriteRawArchive(bad + u'/' + fileName, entries);
+        const QByteArray package = ReadBytes(bad + u'/' + fileName);
 
-    EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
-    ASSERT_TRUE(OutputEndsWith(u"1.0.0 failed: An update failed just before this start; the next start tries again."_s))
-        << Output().toStdString();
-    EXPECT_TRUE(Output().startsWith(u"1.0.0 started failed\n"_s)) << Output().toStdString();
-    ASSERT_TRUE(LogEndsWith(u"Done."_s));
-    EXPECT_TRUE(Log().contains(u"Not applied, 1.0.0 stays: The package holds a path with \"..\": \"../escaped\"."_s))
-        << Log().toStdString();
-    EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
-    EXPECT_FALSE(QFileInfo::exists(_fixture.Path(u"escaped"_s)));
-    EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks), QStringList({u"1.0.0"_s, u"packages"_s}));
+        ReleaseEntry entry = *_release;
+        entry.Size = package.size();
+        entry.Sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        entry.Signature = ReleaseSigner::Sign(entry, _fixture.PrivateKeyPath());
+        WriteBytes(bad + u"/releases.json"_s, ReleaseFeed::Serialize({entry}));
+        ReleaseFixture::ServeFolder(_server, bad);
+        PutPending(entry, bad);
+
+        EXPECT_EQ(Run(_server.Url(u"/releases"_s)), 0);
+        ASSERT_TRUE(OutputEndsWith(u"1.0.0 failed: An update failed just before this start; the next start tries again."_s))
+            << Output().toStdString();
+        EXPECT_TRUE(Output().startsWith(u"1.0.0 started failed\n"_s)) << Output().toStdString();
+        ASSERT_TRUE(LogEndsWith(u"Done."_s));
+        EXPECT_TRUE(Log().contains(u"Not applied, 1.0.0 stays: "_s + reason)) << Log().toStdString();
+        EXPECT_EQ(Current(), _root + u"/1.0.0"_s);
+        EXPECT_FALSE(QFileInfo::exists(_fixture.Path(u"escaped"_s)));
+        EXPECT_EQ(QDir(_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks),
+                  QStringList({u"1.0.0"_s, u"packages"_s}));
+    }
 }
 
 } // namespace
