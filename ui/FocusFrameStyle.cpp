@@ -58,9 +58,14 @@ void FocusFrameStyle::drawControl(ControlElement element, const QStyleOption* op
     // The base style marks a focused tab not at all. A framed text area (the
     // body editor) is told of its focus by its widget, and shows only its
     // frame around the part it scrolls: the frame is drawn over it.
-    if (element == CE_TabBarTabLabel && HasFocus(option))
+    if (element == CE_TabBarTabLabel && HasFocus(option)) {
         DrawWithin(painter, option->rect);
-    else if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget) && widget->hasFocus())
+        return;
+    }
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    const bool framedArea = element == CE_ShapedFrame && frame && frame->frameShape != QFrame::NoFrame
+        && qobject_cast<const QAbstractScrollArea*>(widget);
+    if (framedArea && widget->hasFocus())
         FocusFrame::Draw(painter, option->rect, FocusFrame::OnLight);
 }
 
