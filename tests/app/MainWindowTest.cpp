@@ -621,6 +621,16 @@ TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
     const QImage shot = _window->grab().toImage();
     for (const QPoint& point : {QPoint(125, 5), QPoint(125, 400), QPoint(240, shot.height() - 5)})
         EXPECT_EQ(shot.pixelColor(point).name(), u"#1e1e1e"_s) << point.x() << "," << point.y();
+
+    // With the focus in the list, only the focused entry is framed.
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"a.http"_s);
+    ASSERT_EQ(QApplication::focusWidget(), FocusTargetAt(_window.get(), FileEntry(u"a.http"_s)->Centre()));
+    SettleLayouts();
+    const QImage focused = _window->grab().toImage();
+    for (const QPoint& point : {QPoint(1, 400), QPoint(125, 400), QPoint(1, shot.height() - 2)})
+        EXPECT_EQ(focused.pixelColor(point).name(), u"#1e1e1e"_s) << point.x() << "," << point.y();
 }
 
 TEST_F(MainWindowTest, ControlEOpensTheEnvironmentChoiceEvenFromATextBox)
