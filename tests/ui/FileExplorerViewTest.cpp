@@ -793,15 +793,19 @@ TEST_F(FileExplorerViewTest, TheListKeepsItsPlaceAcrossClicksRefreshesAndChanges
     MarkChosenFilesLikeTheMainWindow();
     QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
     SettleLayouts();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    // Rows cut by both edges, the way a wheel leaves them.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2 + 7);
     SettleLayouts();
     QWidget* viewport = scroll->viewport();
     const QPoint middle = viewport->mapToGlobal(QPoint(60, viewport->height() / 2));
     const QPoint top = viewport->mapToGlobal(QPoint(60, 3));
+    const QPoint bottom = viewport->mapToGlobal(QPoint(60, viewport->height() - 2));
     const QString clicked = EntryAt(middle);
     const QString first = EntryAt(top);
     ASSERT_FALSE(clicked.isEmpty());
     ASSERT_FALSE(first.isEmpty());
+    const QRect viewed(viewport->mapToGlobal(QPoint()), viewport->size());
+    ASSERT_FALSE(viewed.contains(FindEntry(FileList(), EntryAt(bottom))->GlobalRect)) << "no file is cut at the bottom";
     // Files above the part in view, which the changes below take away or rename.
     QStringList above;
     for (const ListedEntry& entry : ListedEntries(FileList())) {
@@ -820,6 +824,9 @@ TEST_F(FileExplorerViewTest, TheListKeepsItsPlaceAcrossClicksRefreshesAndChanges
         {"a click", [&] { ClickAt(_window.get(), middle); }, true},
         {"a refresh", [&] { _view->RefreshFileList(); }, true},
         {"a click on the selected file", [&] { ClickAt(_window.get(), middle); }, true},
+        {"a click on a file cut by the bottom edge", [&] { ClickAt(_window.get(), bottom); }, false},
+        {"a key that moves within the part in view", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); },
+         false},
         {"files added and taken away outside",
          [&] {
              WriteFile(u"outside-1.http"_s);
