@@ -36,7 +36,8 @@ void GrowingLineEdit::MeasureText()
         qsizetype end = std::min(length, content.size());
         if (end < content.size() && content.at(end - 1).isHighSurrogate())
             ++end;
-        width = fontMetrics().horizontalAdvance(content, int(end));
+        // A copy of the prefix: measuring part of a string lays out all of it.
+        width = fontMetrics().horizontalAdvance(content.first(end));
         if (end == content.size() || width > widest)
             break;
     }
