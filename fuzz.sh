@@ -6,11 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 seconds=${1:?usage: ./fuzz.sh SECONDS}
 source scripts/packages.sh
-quorvel_install_packages
+quorvel_install_packages "${QUORVEL_FUZZ_PACKAGES[@]}"
 
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_FUZZ=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(quorvel_jobs)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/ubsan.supp

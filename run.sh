@@ -13,7 +13,8 @@ fi
 source scripts/packages.sh
 quorvel_install_packages
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)" --target quorvel
+# The program alone: no tests or benchmarks, and none of what they need.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
+cmake --build build/release -j "$(quorvel_jobs)" --target quorvel
 echo "Starting build/release/app/quorvel"
 exec build/release/app/quorvel "$@"

@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-quorvel_install_packages
+quorvel_install_packages "${QUORVEL_TEST_PACKAGES[@]}"
 
-jobs=$(nproc)
+jobs=$(quorvel_jobs)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
@@ -21,7 +21,7 @@ build_and_test() {
 }
 
 echo "== Release build"
-build_and_test build/release -DCMAKE_BUILD_TYPE=Release
+build_and_test build/release -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_BUILD_BENCH=ON
 # The offscreen platform lacks the key bindings of a real desktop (a text box
 # takes Ctrl+E there), so the window and view tests run once more on X11.
 echo "== Release build on X11 (Xvfb)"
@@ -29,5 +29,5 @@ for suite in quorvel_ui_tests quorvel_app_tests; do
     QT_QPA_PLATFORM=xcb xvfb-run -a "build/release/tests/$suite" --gtest_brief=1
 done
 echo "== Debug build with sanitizers"
-build_and_test build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BUILD_BENCH=OFF
+build_and_test build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_BUILD_BENCH=OFF
 echo "All tests passed in both builds."

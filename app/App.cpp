@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "AfterFirstPaint.h"
+#include "FocusFrameStyle.h"
 #include "HttpService.h"
 #include "MainWindow.h"
 
@@ -18,8 +19,13 @@ App::App(int& argc, char** argv)
 
 void App::Initialize()
 {
-    setStyle(QStyleFactory::create(u"Fusion"_s));
-    setPalette(style()->standardPalette());
+    ApplyLook();
+}
+
+void App::ApplyLook()
+{
+    QApplication::setStyle(new UI::FocusFrameStyle(QStyleFactory::create(u"Fusion"_s)));
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 void App::OnFrameworkInitializationCompleted()

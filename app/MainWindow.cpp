@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ClippingHost.h"
 #include "FileExplorerView.h"
 #include "HttpFileParser.h"
 #include "HttpService.h"
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -149,12 +151,14 @@ void MainWindow::BuildLayout()
     rightLayout->addWidget(responseBorder, 1, 0);
     rightLayout->setRowStretch(1, 1);
 
+    // A window narrower or lower than the right-hand column needs cuts the
+    // column off at its edges rather than squeezing its controls together.
     auto* content = new QWidget();
     auto* columns = new QGridLayout(content);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     columns->addWidget(explorerColumn, 0, 0);
-    columns->addWidget(rightColumn, 0, 1);
+    columns->addWidget(new UI::ClippingHost(rightColumn), 0, 1);
     columns->setColumnStretch(1, 1);
     setCentralWidget(content);
     // The window can be made as small as the user likes; what does not fit is cut off.
@@ -279,6 +283,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> stops;
+    for (QWidget* stop : _fileExplorer->FocusOrder() + _requestBuilder->FocusOrder() + _responseView->FocusOrder()) {
+        if (stop->isVisible() && stop->isEnabled() && (stop->focusPolicy() & Qt::TabFocus))
+            stops.append(stop);
+    }
+    QWidget* focused = focusWidget();
+    const auto current = std::find_if(stops.cbegin(), stops.cend(),
+        [focused](QWidget* stop) { return stop == focused || stop->isAncestorOf(focused); });
+    if (current == stops.cend())
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    const qsizetype index = (current - stops.cbegin() + (next ? 1 : count - 1)) % count;
+    stops.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::OnWindowKeyDown(QKeyEvent* event)

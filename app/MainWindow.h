@@ -52,6 +52,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab goes through the views in reading order: explorer, builder, response.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void BuildLayout();

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all, each side by side with
 # its baseline: first warm (repetitions in one process), then cold (a fresh
-# process per repetition, bench/cold.sh and bench/bodies.sh), then start-up. Installs what the
-# benchmarks need beyond the build: nginx for the sender, hyperfine and Xvfb
-# for the window and start-up.
+# process per repetition, bench/cold.sh and bench/bodies.sh), then start-up,
+# then the window at workspace scale (bench/workspace/workspace.sh). Installs
+# what the benchmarks need beyond the build: nginx for the sender, hyperfine
+# and Xvfb for the window and start-up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-quorvel_install_packages nginx-light hyperfine xvfb xauth
+quorvel_install_packages "${QUORVEL_TEST_PACKAGES[@]}" nginx-light hyperfine
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_BENCH=ON
+cmake --build build/release -j "$(quorvel_jobs)"
 
 export QT_QPA_PLATFORM=offscreen
 build/release/bench/json_highlighter_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -27,3 +28,4 @@ unset QT_QPA_PLATFORM
 bench/cold.sh
 bench/bodies.sh
 bench/startup/startup.sh
+bench/workspace/workspace.sh

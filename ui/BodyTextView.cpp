@@ -1,5 +1,6 @@
 #include "BodyTextView.h"
 
+#include "FocusFrame.h"
 #include "MonospaceFont.h"
 
 #include <QApplication>
@@ -83,8 +84,20 @@ void BodyTextView::SetPlainText(const QString& text)
 
 void BodyTextView::SetRuns(const QString& text, QList<Run> runs)
 {
+    Fill(text, std::move(runs), false);
+}
+
+void BodyTextView::SetWrappedText(const QString& text)
+{
+    Fill(text, text.isEmpty() ? QList<Run>() : QList<Run>{Run{0, text.size(), QColor()}}, true);
+}
+
+void BodyTextView::Fill(const QString& text, QList<Run> runs, bool wrap)
+{
     _text = text;
     _runs = std::move(runs);
+    _wrap = wrap;
+    _segment = WrapSegment();
     _anchor = _cursor = 0;
     _selecting = false;
     _scrollUnit = 1 + _text.size() / INT_MAX;
@@ -185,14 +198,117 @@ qsizetype BodyTextView::PreviousLineStart(qsizetype start) const
     return LineStartOf(lineBreak);
 }
 
+qsizetype BodyTextView::BlockStart(qsizetype lineStart, qsizetype block) const
+{
+    // Never between the two halves of a character beyond the BMP.
+    qsizetype start = lineStart + block * WrapBlock;
+    if (block > 0 && start < _text.size() && _text.at(start - 1).isHighSurrogate() && _text.at(start).isLowSurrogate())
+        ++start;
+    return start;
+}
+
+const BodyTextView::WrapSegment& BodyTextView::SegmentAt(qsizetype position) const
+{
+    const bool inCached = _segment.Start >= 0 && position >= _segment.Start
+        && (position < _segment.End || (position == _segment.End && _segment.EndsLine));
+    if (inCached)
+        return _segment;
+
+    const qsizetype lineStart = LineStartOf(position);
+    qsizetype block = (position - lineStart) / WrapBlock;
+    if (BlockStart(lineStart, block) > position)
+        --block;
+    WrapSegment segment;
+    segment.Start = BlockStart(lineStart, block);
+    const qsizetype blockEnd = std::min(BlockStart(lineStart, block + 1), _text.size());
+    const qsizetype lineBreak = LineEndFrom(segment.Start);
+    segment.EndsLine = lineBreak <= blockEnd;
+    segment.End = segment.EndsLine ? lineBreak : blockEnd;
+
+    QTextLayout layout(DisplayText(segment.Start, segment.End), font());
+    QTextOption option = _textOption;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal width = std::max(1, viewport()->width() - 2 * Padding);
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width);
+        segment.Rows.append(segment.Start + row.textStart());
+    }
+    layout.endLayout();
+    if (segment.Rows.isEmpty())
+        segment.Rows.append(segment.Start);
+    _segment = std::move(segment);
+    return _segment;
+}
+
+qsizetype BodyTextView::RowStartOf(qsizetype position) const
+{
+    if (!_wrap)
+        return LineStartOf(position);
+    const QList<qsizetype>& rows = SegmentAt(position).Rows;
+    return *std::prev(std::upper_bound(rows.cbegin(), rows.cend(), position));
+}
+
+qsizetype BodyTextView::RowEnd(qsizetype start) const
+{
+    if (!_wrap)
+        return LineEndFrom(start);
+    const WrapSegment& segment = SegmentAt(start);
+    const auto next = std::upper_bound(segment.Rows.cbegin(), segment.Rows.cend(), start);
+    return next != segment.Rows.cend() ? *next : segment.End;
+}
+
+qsizetype BodyTextView::NextRowStart(qsizetype start) const
+{
+    if (_wrap) {
+        const WrapSegment& segment = SegmentAt(start);
+        const auto next = std::upper_bound(segment.Rows.cbegin(), segment.Rows.cend(), start);
+        if (next != segment.Rows.cend())
+            return *next;
+        if (!segment.EndsLine)
+            return segment.End;
+        return segment.End < _text.size() ? AfterLineBreak(segment.End) : -1;
+    }
+    const qsizetype end = LineEndFrom(start);
+    return end < _text.size() ? AfterLineBreak(end) : -1;
+}
+
+qsizetype BodyTextView::PreviousRowStart(qsizetype start) const
+{
+    if (!_wrap || start == 0)
+        return PreviousLineStart(start);
+    const WrapSegment& segment = SegmentAt(start);
+    if (start > segment.Start) {
+        const QList<qsizetype>& rows = segment.Rows;
+        return *std::prev(std::lower_bound(rows.cbegin(), rows.cend(), start));
+    }
+    // The last row of the block before: of this line, or of the line before,
+    // whose end is the position before its line break.
+    qsizetype before = start - 1;
+    if (IsLineBreak(_text.at(before))) {
+        if (_text.at(before) == u'\n' && before > 0 && _text.at(before - 1) == u'\r')
+            --before;
+    }
+    return SegmentAt(before).Rows.constLast();
+}
+
+QString BodyTextView::DisplayText(qsizetype start, qsizetype end) const
+{
+    QString segment = _text.mid(start, end - start);
+    for (QChar& c : segment) {
+        if (IsDisplayBreak(c))
+            c = u' ';
+    }
+    return segment;
+}
+
 qsizetype BodyTextView::MovedByLines(qsizetype start, qsizetype lines) const
 {
     for (; lines < 0 && start > 0; ++lines)
-        start = PreviousLineStart(start);
-    for (; lines > 0 && start < _lastTop; --lines) {
-        const qsizetype end = LineEndFrom(start);
-        start = AfterLineBreak(end);
-    }
+        start = PreviousRowStart(start);
+    for (; lines > 0 && start < _lastTop; --lines)
+        start = NextRowStart(start);
     return std::min(start, _lastTop);
 }
 
@@ -203,6 +319,8 @@ int BodyTextView::VisibleLineCount() const
 
 void BodyTextView::UpdateMetrics()
 {
+    // Rows wrap at the width in the font.
+    _segment = WrapSegment();
     const QFontMetricsF metrics(font());
     _lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
     _spaceWidth = std::max<qreal>(1, metrics.horizontalAdvance(u' '));
@@ -217,9 +335,9 @@ void BodyTextView::UpdateScrollRange()
     // The last top: as many lines back from the end as fit in the view.
     _lastTop = 0;
     if (!_text.isEmpty()) {
-        _lastTop = LineStartOf(_text.size());
+        _lastTop = RowStartOf(_text.size());
         for (int line = 1; line < VisibleLineCount() && _lastTop > 0; ++line)
-            _lastTop = PreviousLineStart(_lastTop);
+            _lastTop = PreviousRowStart(_lastTop);
     }
 
     // The steps follow the typical line length of the text's start.
@@ -269,8 +387,8 @@ void BodyTextView::OnScrollValue(int value)
 {
     if (_movingScrollBar)
         return;
-    // The slider may point into a line: show that line from its start.
-    _top = LineStartOf(std::min(qsizetype(value) * _scrollUnit, _lastTop));
+    // The slider may point into a row: show that row from its start.
+    _top = RowStartOf(std::min(qsizetype(value) * _scrollUnit, _lastTop));
     LayOutVisibleLines();
     viewport()->update();
 }
@@ -280,20 +398,18 @@ void BodyTextView::LayOutVisibleLines()
     _lines.clear();
     if (_text.isEmpty())
         return;
-    const qsizetype size = _text.size();
     const int count = (viewport()->height() - Padding) / _lineHeight + 1;
     for (qsizetype start = _top; start >= 0 && _lines.size() < count;) {
         Line line;
         line.Start = start;
-        line.End = LineEndFrom(start);
+        line.End = RowEnd(start);
         line.VisibleEnd = line.End;
         if (line.End - start > _visibleUnits) {
             line.VisibleEnd = start + _visibleUnits;
             if (_text.at(line.VisibleEnd - 1).isHighSurrogate())
                 ++line.VisibleEnd;
         }
-        if (line.End < size)
-            line.Next = AfterLineBreak(line.End);
+        line.Next = NextRowStart(start);
         _lines.append(line);
         start = line.Next;
     }
@@ -301,11 +417,7 @@ void BodyTextView::LayOutVisibleLines()
 
 void BodyTextView::LayOutLine(QTextLayout& layout, const Line& line) const
 {
-    QString segment = _text.mid(line.Start, line.VisibleEnd - line.Start);
-    for (QChar& c : segment) {
-        if (IsDisplayBreak(c))
-            c = u' ';
-    }
+    const QString segment = DisplayText(line.Start, line.VisibleEnd);
 
     // The coloured runs that reach into the segment; the runs are sorted.
     QList<QTextLayout::FormatRange> formats;
@@ -363,11 +475,18 @@ void BodyTextView::paintEvent(QPaintEvent*)
         const QPointF origin(Padding, Padding + row * _lineHeight);
         layout.draw(&painter, origin, selections);
 
-        // A selected line break shows as one selected space after the line.
-        if (selectionStart <= line.End && selectionEnd > line.End && line.VisibleEnd == line.End) {
+        // A selected line break shows as one selected space after the line;
+        // a row that wraps on has none.
+        if (selectionStart <= line.End && selectionEnd > line.End && line.VisibleEnd == line.End
+            && line.Next != line.End) {
             const qreal x = origin.x() + layout.lineAt(0).naturalTextWidth();
             painter.fillRect(QRectF(x, origin.y(), _spaceWidth, _lineHeight), highlight);
         }
+    }
+
+    if (hasFocus()) {
+        painter.setClipping(false);
+        FocusFrame::Draw(&painter, viewport()->rect(), FocusFrame::OnLight);
     }
 }
 
@@ -376,7 +495,7 @@ void BodyTextView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     UpdateMetrics();
     UpdateScrollRange();
-    ScrollTo(_top);
+    ScrollTo(RowStartOf(_top));
 }
 
 void BodyTextView::changeEvent(QEvent* event)
@@ -385,7 +504,7 @@ void BodyTextView::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         UpdateMetrics();
         UpdateScrollRange();
-        ScrollTo(_top);
+        ScrollTo(RowStartOf(_top));
     }
     if (event->type() == QEvent::PaletteChange)
         viewport()->update();

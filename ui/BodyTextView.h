@@ -12,12 +12,13 @@ namespace Quorvel::UI {
 
 // A read-only, selectable text view for response bodies of any size. It keeps
 // the text as one string with coloured runs over it and looks only at the
-// lines in view, each only as far as the width can show: lines are cut off at
-// the right edge, never wrapped and never scrolled sideways. Nothing is
-// indexed, so a fill costs the same for any size: the scroll bar runs over
-// text positions, and the top of the view is always the start of a line.
-// CR LF, LF and a lone CR all end a line; copying gives back the exact
-// original text of the selection, cut-off parts included.
+// lines in view, each only as far as the width can show: a body's lines are
+// cut off at the right edge, never scrolled sideways; a notice's lines wrap
+// at the width instead, so that it can be read whole. Nothing is indexed, so
+// a fill costs the same for any size: the scroll bar runs over text
+// positions, and the top of the view is always the start of a row (a line,
+// or a wrapped part of one). CR LF, LF and a lone CR all end a line; copying
+// gives back the exact original text of the selection, cut-off parts included.
 class BodyTextView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -43,6 +44,11 @@ public:
     void SetPlainText(const QString& text);
     // The runs must cover the text in order, one after the other.
     void SetRuns(const QString& text, QList<Run> runs);
+    // Plain text whose lines wrap at the view's width, at word boundaries
+    // where there are any. A line of more than WrapBlock code units also
+    // starts a new row every WrapBlock units, so that no wrap lays out more.
+    void SetWrappedText(const QString& text);
+    static constexpr qsizetype WrapBlock = 4096;
 
     const QString& Text() const;
     const QList<Run>& Runs() const;
@@ -79,11 +85,30 @@ private:
         qsizetype Next = -1;
     };
 
+    // A wrapped line's rows from one of its blocks of WrapBlock units.
+    struct WrapSegment {
+        qsizetype Start = -1;
+        qsizetype End = 0;
+        // Whether End is the end of the line, rather than of a block.
+        bool EndsLine = false;
+        QList<qsizetype> Rows;
+    };
+
+    void Fill(const QString& text, QList<Run> runs, bool wrap);
     qsizetype LineStartOf(qsizetype position) const;
     qsizetype LineEndFrom(qsizetype start) const;
     // The start of the next line, from the line break at end.
     qsizetype AfterLineBreak(qsizetype end) const;
     qsizetype PreviousLineStart(qsizetype start) const;
+    // Rows: lines, or with wrapping the parts that a line wraps into.
+    qsizetype RowStartOf(qsizetype position) const;
+    qsizetype RowEnd(qsizetype start) const;
+    // -1 after the last row.
+    qsizetype NextRowStart(qsizetype start) const;
+    qsizetype PreviousRowStart(qsizetype start) const;
+    const WrapSegment& SegmentAt(qsizetype position) const;
+    qsizetype BlockStart(qsizetype lineStart, qsizetype block) const;
+    QString DisplayText(qsizetype start, qsizetype end) const;
     qsizetype MovedByLines(qsizetype start, qsizetype lines) const;
     int VisibleLineCount() const;
     void UpdateMetrics();
@@ -102,6 +127,10 @@ private:
 
     QString _text;
     QList<Run> _runs;
+    bool _wrap = false;
+    // The last block laid out for wrapping; the text and the width it was
+    // laid out for are those of now, as every change of them clears it.
+    mutable WrapSegment _segment;
     QList<Line> _lines;
     qsizetype _top = 0;
     // The top that shows the last line at the bottom of the view.

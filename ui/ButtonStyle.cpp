@@ -25,7 +25,9 @@ QColor Towards(const QColor& colour, const QColor& target)
 
 QString ButtonStyle::Flat(const QColor& face, const QColor& border, const QColor& text)
 {
-    return uR"(QPushButton { color: %1; background-color: %2; border: 1px solid %3; padding: 5px 15px; }
+    // The focus turns the two-pixel border white: it stands out from the
+    // dark and saturated faces these buttons have, and from dark surfaces.
+    return uR"(QPushButton { color: %1; background-color: %2; border: 2px solid %3; padding: 4px 14px; }
 QPushButton:hover { background-color: %4; }
 QPushButton:pressed { background-color: %5; }
 QPushButton:focus { border-color: #FFFFFF; })"_s

@@ -1,11 +1,16 @@
 #include "FileExplorerView.h"
 
+#include "Failure.h"
 #include "FileContextMenu.h"
+#include "FileListModel.h"
+#include "FileListView.h"
 #include "FileMover.h"
 #include "HttpFileParser.h"
 #include "MessageBox.h"
+#include "RequestFileListing.h"
 #include "TextFile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,7 +22,6 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -36,11 +40,6 @@ namespace Quorvel::UI {
 namespace {
 
 const QString RequestExtension = u".http"_s;
-
-[[noreturn]] void Fail(const QString& message)
-{
-    throw std::runtime_error(message.toStdString());
-}
 
 // Qt's folder picker keeps its history, last folder and view in a settings
 // file shared by every Qt program. This program keeps no settings between
@@ -76,9 +75,9 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     noFolderText->setStyleSheet(u"color: #FFFFFF; font-weight: bold;"_s);
     auto* hintText = new QLabel(u"Open a folder to start"_s, _emptyState);
     hintText->setStyleSheet(u"color: #808080; font-size: 12px;"_s);
-    auto* openFolderButton = new QPushButton(u"Open Folder"_s, _emptyState);
-    openFolderButton->setObjectName(u"openFolderButton"_s);
-    connect(openFolderButton, &QPushButton::clicked, this, &FileExplorerView::OnOpenFolderClick);
+    _openFolderButton = new QPushButton(u"Open Folder"_s, _emptyState);
+    _openFolderButton->setObjectName(u"openFolderButton"_s);
+    connect(_openFolderButton, &QPushButton::clicked, this, &FileExplorerView::OnOpenFolderClick);
 
     // Header: folder name, close button and "+ New Request".
     _mainView = new QWidget(this);
@@ -88,13 +87,14 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     _folderNameText->setObjectName(u"folderNameText"_s);
     _folderNameText->setTextFormat(Qt::PlainText);
     _folderNameText->setStyleSheet(u"color: #FFFFFF; font-weight: bold;"_s);
-    auto* closeFolderButton = new QPushButton(u"×"_s, _mainView);
-    closeFolderButton->setObjectName(u"closeFolderButton"_s);
-    closeFolderButton->setStyleSheet(u"QPushButton { background-color: #00FFFFFF; color: #808080; border: none; padding: 2px 8px; }"_s);
-    connect(closeFolderButton, &QPushButton::clicked, this, &FileExplorerView::CloseFolder);
-    auto* newRequestButton = new QPushButton(u"+ New Request"_s, _mainView);
-    newRequestButton->setObjectName(u"newRequestButton"_s);
-    connect(newRequestButton, &QPushButton::clicked, this, &FileExplorerView::ShowNewFileParams);
+    _closeFolderButton = new QPushButton(u"×"_s, _mainView);
+    _closeFolderButton->setObjectName(u"closeFolderButton"_s);
+    _closeFolderButton->setStyleSheet(u"QPushButton { background-color: #00FFFFFF; color: #808080; border: none; padding: 2px 8px; }"
+                                      "QPushButton:focus { border: 2px solid #FFFFFF; padding: 0px 6px; }"_s);
+    connect(_closeFolderButton, &QPushButton::clicked, this, &FileExplorerView::CloseFolder);
+    _newRequestButton = new QPushButton(u"+ New Request"_s, _mainView);
+    _newRequestButton->setObjectName(u"newRequestButton"_s);
+    connect(_newRequestButton, &QPushButton::clicked, this, &FileExplorerView::ShowNewFileParams);
 
     // Name box for a new file or a rename; Enter, Escape and focus loss are
     // handled in eventFilter. Its row, margins and all, shows only with it.
@@ -106,37 +106,36 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     _newFileInput->hide();
     _newFileInput->installEventFilter(this);
 
-    // File list: one button per request file, in a scroll area.
-    auto* fileScroll = new QScrollArea(_mainView);
-    fileScroll->setFrameShape(QFrame::NoFrame);
-    fileScroll->setWidgetResizable(true);
-    fileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _fileListPanel = new QWidget();
-    _fileListPanel->setObjectName(u"fileList"_s);
-    auto* fileListLayout = new QVBoxLayout(_fileListPanel);
-    fileListLayout->setContentsMargins(5, 0, 5, 0);
-    fileListLayout->setSpacing(0);
-    fileListLayout->setAlignment(Qt::AlignTop);
-    fileScroll->setWidget(_fileListPanel);
+    // File list: a view over the folder's request files.
+    _fileModel = new FileListModel(this);
+    _fileList = new FileListView(_mainView);
+    _fileList->setObjectName(u"fileList"_s);
+    _fileList->setModel(_fileModel);
+    connect(_fileList, &FileListView::OnEntryOpened, this,
+            [this](const QModelIndex& index) { emit OnFileSelected(_fileModel->PathAt(index.row())); });
+    connect(_fileList, &FileListView::OnEntryMenuRequested, this,
+            [this](const QModelIndex& index, const QPoint& position) {
+                ShowFileMenu(_fileModel->PathAt(index.row()), position);
+            });
 
     // Layouts.
     auto* emptyLayout = new QVBoxLayout(_emptyState);
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch(1);
-    for (QWidget* child : std::initializer_list<QWidget*>{folderIcon, noFolderText, hintText, openFolderButton})
+    for (QWidget* child : std::initializer_list<QWidget*>{folderIcon, noFolderText, hintText, _openFolderButton})
         emptyLayout->addWidget(child, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
 
     auto* titleRow = new QGridLayout();
     titleRow->addWidget(_folderNameText, 0, 0, Qt::AlignVCenter);
-    titleRow->addWidget(closeFolderButton, 0, 1);
+    titleRow->addWidget(_closeFolderButton, 0, 1);
     titleRow->setColumnStretch(0, 1);
     auto* header = new QVBoxLayout();
     header->setContentsMargins(10, 10, 10, 10);
     header->setSpacing(0);
     header->addLayout(titleRow);
     header->addSpacing(10);
-    header->addWidget(newRequestButton);
+    header->addWidget(_newRequestButton);
     auto* nameRow = new QVBoxLayout(_nameRow);
     nameRow->setContentsMargins(10, 0, 10, 10);
     nameRow->addWidget(_newFileInput);
@@ -145,13 +144,19 @@ FileExplorerView::FileExplorerView(QWidget* parent)
     mainLayout->setSpacing(0);
     mainLayout->addLayout(header, 0, 0);
     mainLayout->addWidget(_nameRow, 1, 0);
-    mainLayout->addWidget(fileScroll, 2, 0);
+    mainLayout->addWidget(_fileList, 2, 0);
     mainLayout->setRowStretch(2, 1);
 
     auto* rootLayout = new QGridLayout(this);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->addWidget(_emptyState, 0, 0);
     rootLayout->addWidget(_mainView, 0, 0);
+}
+
+QList<QWidget*> FileExplorerView::FocusOrder() const
+{
+    // "+ New Request" before the "×" that closes the whole workspace.
+    return {_openFolderButton, _fileList, _newRequestButton, _newFileInput, _closeFolderButton};
 }
 
 void FileExplorerView::TriggerOpenFolder()
@@ -187,7 +192,7 @@ void FileExplorerView::OnOpenFolderClick()
         const QString folder = folders.first();
         // A folder that cannot be listed is refused before anything changes.
         try {
-            ListRequestFiles(folder);
+            RequestFileListing::CheckReadable(folder);
             SetFolder(folder);
         } catch (const std::exception& error) {
             MessageBox::Show(this, u"Error"_s, QString::fromStdString(error.what()), 0);
@@ -225,37 +230,29 @@ void FileExplorerView::CloseFolder()
 
 void FileExplorerView::RefreshFileList()
 {
-    QLayout* list = _fileListPanel->layout();
-    while (QLayoutItem* item = list->takeAt(0)) {
-        // The click of a button in the list may be what rebuilds it, so the
-        // old buttons are deleted once that click has returned.
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
+    const auto update = [this] {
+        _fileList->KeepingTopEntry([this] { _fileModel->SetFiles(_listing.Paths(), SelectedFilePath); });
+    };
+    bool changed = false;
+    try {
+        changed = _folderPath && !_folderPath->isEmpty() ? _listing.Read(*_folderPath) : _listing.Clear();
+    } catch (...) {
+        update();
+        throw;
     }
-    if (!_folderPath || _folderPath->isEmpty())
-        return;
-    for (const QString& path : ListRequestFiles(*_folderPath))
-        list->addWidget(CreateFileButton(path));
-}
+    if (changed)
+        update();
+    else
+        _fileModel->SetSelectedPath(SelectedFilePath);
 
-QStringList FileExplorerView::ListRequestFiles(const QString& folder)
-{
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        Fail(QStringLiteral("The folder '%1' does not exist.").arg(folder));
-    if (!info.isReadable())
-        Fail(QStringLiteral("The folder '%1' cannot be read.").arg(folder));
-
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({u"*"_s + RequestExtension},
-                                            QDir::Files | QDir::Hidden | QDir::CaseSensitive,
-                                            QDir::Unsorted);
-    QStringList paths;
-    paths.reserve(names.size());
-    for (const QString& name : names)
-        paths.append(JoinPath(folder, name));
-    return paths;
+    // The keyboard focus goes to the selected file when it is in view; the
+    // list stays where it is.
+    const int row = SelectedFilePath ? _fileModel->RowOf(*SelectedFilePath) : -1;
+    if (row >= 0) {
+        const QModelIndex selected = _fileModel->index(row);
+        if (_fileList->viewport()->rect().contains(_fileList->visualRect(selected)))
+            _fileList->setCurrentIndex(selected);
+    }
 }
 
 QString FileExplorerView::JoinPath(const QString& folder, const QString& name)
@@ -263,51 +260,56 @@ QString FileExplorerView::JoinPath(const QString& folder, const QString& name)
     return QDir::cleanPath(QDir(folder).filePath(name));
 }
 
-QPushButton* FileExplorerView::CreateFileButton(const QString& path)
+void FileExplorerView::ShowFileMenu(const QString& path, const QPoint& globalPosition)
 {
-    // The name as it is: an ampersand marks no mnemonic. A long name is cut
-    // at the column's edge; the list never scrolls sideways.
-    QString caption = QFileInfo(path).fileName();
-    caption.replace(u'&', u"&&"_s);
-    auto* button = new QPushButton(caption, _fileListPanel);
-    button->setObjectName(u"fileButton"_s);
-    button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
-    const bool isSelected = SelectedFilePath && *SelectedFilePath == path;
-    button->setStyleSheet(isSelected
-            ? u"QPushButton { background-color: #FF4500; color: #FFFFFF; border: none; text-align: left; padding: 5px 8px; }"_s
-            : u"QPushButton { background-color: #00FFFFFF; color: #D3D3D3; border: none; text-align: left; padding: 5px 8px; }"_s);
-    button->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(button, &QPushButton::clicked, this, [this, path] { emit OnFileSelected(path); });
-    connect(button, &QWidget::customContextMenuRequested, this,
-            [this, button, path](const QPoint& position) { ShowFileMenu(button, path, position); });
-    return button;
-}
-
-void FileExplorerView::ShowFileMenu(QPushButton* button, const QString& path, const QPoint& position)
-{
-    // Owned by the view, not the button: choosing an item may rebuild the list.
+    // Owned by the view: choosing an item may rebuild the list.
     auto* menu = new FileContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu->RenameAction, &QAction::triggered, this, [this, path] { StartRename(path); });
     connect(menu->DeleteAction, &QAction::triggered, this, [this, path] { RequestDelete(path); });
-    menu->popup(button->mapToGlobal(position));
+    menu->popup(globalPosition);
 }
 
 void FileExplorerView::ShowNewFileParams()
 {
-    _newFileInput->show();
-    _newFileInput->setText(QString());
-    _newFileInput->setFocus();
+    // A name asked for a new file makes a new file, whatever rename was
+    // started and left before.
+    EndRenameMode();
+    ShowNameBox(QString());
+}
+
+void FileExplorerView::EndRenameMode()
+{
+    _isRenaming = false;
+    _renameSourcePath.reset();
 }
 
 void FileExplorerView::StartRename(const QString& path)
 {
     _isRenaming = true;
     _renameSourcePath = path;
-    _newFileInput->show();
-    _newFileInput->setText(QFileInfo(path).fileName());
-    _newFileInput->setFocus();
+    ShowNameBox(QFileInfo(path).fileName());
     _newFileInput->selectAll();
+}
+
+void FileExplorerView::ShowNameBox(const QString& text)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != _newFileInput)
+        _focusBeforeNameBox = focused;
+    _newFileInput->show();
+    _newFileInput->setText(text);
+    _newFileInput->setFocus();
+}
+
+void FileExplorerView::RestoreFocusAfterNameBox()
+{
+    QWidget* before = _focusBeforeNameBox;
+    _focusBeforeNameBox = nullptr;
+    if (!before || isAncestorOf(before) || !before->isVisible() || !before->isEnabled())
+        before = _fileList;
+    if (_newFileInput->hasFocus())
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 void FileExplorerView::RequestDelete(const QString& path)
@@ -357,6 +359,8 @@ bool FileExplorerView::OnNewFileKeyDown(QKeyEvent* event)
         CommitNewFile();
         break;
     case Qt::Key_Escape:
+        EndRenameMode();
+        RestoreFocusAfterNameBox();
         _newFileInput->hide();
         break;
     default:
@@ -370,6 +374,7 @@ void FileExplorerView::CommitNewFile()
 {
     QString name = _newFileInput->text().trimmed();
     if (name.isEmpty()) {
+        RestoreFocusAfterNameBox();
         _newFileInput->hide();
         return;
     }
@@ -388,8 +393,7 @@ void FileExplorerView::CommitNewFile()
                 }
                 emit OnFileRenamed(target);
             }
-            _isRenaming = false;
-            _renameSourcePath.reset();
+            EndRenameMode();
         } else {
             if (QFileInfo::exists(target)) {
                 ShowNameClash(target);
@@ -408,6 +412,10 @@ void FileExplorerView::CommitNewFile()
             emit OnFileSelected(target);
         }
 
+        // The file just made or renamed is the selected one in the list.
+        _focusBeforeNameBox = nullptr;
+        if (_newFileInput->hasFocus())
+            _fileList->setFocus(Qt::OtherFocusReason);
         _newFileInput->hide();
         RefreshFileList();
     } catch (...) {

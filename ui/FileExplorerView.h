@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RequestFileListing.h"
+
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,6 +15,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace Quorvel::UI {
+
+class FileListModel;
+class FileListView;
 
 // The workspace column: picks a folder, lists its .http files, creates new
 // request files and renames them. It loads, saves and deletes nothing itself;
@@ -34,6 +40,9 @@ public:
     // Opens the folder picker and returns before a folder is chosen.
     void TriggerOpenFolder();
 
+    // The controls that Tab visits, in order: the list, then the buttons.
+    QList<QWidget*> FocusOrder() const;
+
 signals:
     void OnFileSelected(const QString& path);
     void OnFolderSelected(const QString& folderPath);
@@ -49,27 +58,36 @@ private:
     void SetFolder(const QString& path);
     void CloseFolder();
     void ShowNewFileParams();
+    void EndRenameMode();
     bool OnNewFileKeyDown(QKeyEvent* event);
     void CommitNewFile();
     void RequestDelete(const QString& path);
 
-    QPushButton* CreateFileButton(const QString& path);
-    void ShowFileMenu(QPushButton* button, const QString& path, const QPoint& position);
+    void ShowFileMenu(const QString& path, const QPoint& globalPosition);
+    void ShowNameBox(const QString& text);
+    // Where the keyboard focus goes when the name box closes: back where it
+    // was, or to the list when it came from the explorer itself.
+    void RestoreFocusAfterNameBox();
     QString TargetPath(const QString& name) const;
     void ShowNameClash(const QString& target);
 
-    static QStringList ListRequestFiles(const QString& folder);
     static QString JoinPath(const QString& folder, const QString& name);
 
     std::optional<QString> _folderPath;
     QWidget* _emptyState;
+    QPushButton* _openFolderButton;
+    QPushButton* _closeFolderButton;
+    QPushButton* _newRequestButton;
     QWidget* _mainView;
     QLabel* _folderNameText;
-    QWidget* _fileListPanel;
+    RequestFileListing _listing;
+    FileListModel* _fileModel;
+    FileListView* _fileList;
     QWidget* _nameRow;
     QLineEdit* _newFileInput;
     std::optional<QString> _renameSourcePath;
     bool _isRenaming = false;
+    QPointer<QWidget> _focusBeforeNameBox;
 };
 
 } // namespace Quorvel::UI

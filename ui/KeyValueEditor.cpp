@@ -2,6 +2,7 @@
 
 #include "GrowingLineEdit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -19,10 +20,19 @@ namespace Quorvel::UI {
 
 namespace {
 
-// A row's boxes are the first two items of its layout, key then value.
+// A row's layout holds its key box, its value box and its remove button, in that order.
+constexpr int KeyPart = 0;
+constexpr int ValuePart = 1;
+constexpr int RemovePart = 2;
+
+QWidget* RowPart(QWidget* row, int position)
+{
+    return row->layout()->itemAt(position)->widget();
+}
+
 QLineEdit* RowBox(QWidget* row, int position)
 {
-    return static_cast<QLineEdit*>(row->layout()->itemAt(position)->widget());
+    return static_cast<QLineEdit*>(RowPart(row, position));
 }
 
 bool IsBlank(const QString& text)
@@ -42,9 +52,9 @@ KeyValueEditor::KeyValueEditor(QWidget* parent)
     _rowsPanel->setSpacing(5);
 
     // The add button stays as wide as its caption.
-    auto* addButton = new QPushButton(u"+ Add Row"_s);
-    addButton->setObjectName(u"AddRowButton"_s);
-    connect(addButton, &QPushButton::clicked, this, [this] { AddRow(QString(), QString()); });
+    _addButton = new QPushButton(u"+ Add Row"_s);
+    _addButton->setObjectName(u"AddRowButton"_s);
+    connect(_addButton, &QPushButton::clicked, this, [this] { AddRow(QString(), QString()); });
 
     // Scrolls vertically only; the scroll bar shows when the rows outgrow the space.
     _content = new QWidget;
@@ -52,6 +62,8 @@ KeyValueEditor::KeyValueEditor(QWidget* parent)
     _content->installEventFilter(this);
     auto* scrollArea = new QScrollArea;
     scrollArea->setFrameShape(QFrame::NoFrame);
+    // It shows nothing of its own to focus.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -60,7 +72,7 @@ KeyValueEditor::KeyValueEditor(QWidget* parent)
     contentLayout->setContentsMargins(5, 5, 5, 5);
     contentLayout->setSpacing(5);
     contentLayout->addWidget(rowsHost);
-    contentLayout->addWidget(addButton, 0, Qt::AlignLeft);
+    contentLayout->addWidget(_addButton, 0, Qt::AlignLeft);
     contentLayout->addStretch(1);
     scrollArea->setWidget(_content);
 
@@ -117,6 +129,7 @@ void KeyValueEditor::AddRow(const QString& key, const QString& value)
     // The button sits inside the row it deletes, so the row goes out of the
     // layout at once and is destroyed once the click has been handled.
     connect(removeButton, &QPushButton::clicked, row, [this, row] {
+        MoveFocusOutOf(row);
         _rowsPanel->removeWidget(row);
         row->hide();
         row->deleteLater();
@@ -133,15 +146,39 @@ void KeyValueEditor::AddRow(const QString& key, const QString& value)
     _rowsPanel->addWidget(row);
 }
 
+void KeyValueEditor::MoveFocusOutOf(QWidget* row)
+{
+    // The focus goes to the remove button that takes the row's place, or
+    // to "+ Add Row" after the last row, not on to the window's next control.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !row->isAncestorOf(focused))
+        return;
+    const int next = _rowsPanel->indexOf(row) + 1;
+    QWidget* target = next < _rowsPanel->count() ? RowPart(_rowsPanel->itemAt(next)->widget(), RemovePart) : _addButton;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> KeyValueEditor::FocusOrder() const
+{
+    QList<QWidget*> order;
+    for (int i = 0; i < _rowsPanel->count(); ++i) {
+        QWidget* row = _rowsPanel->itemAt(i)->widget();
+        for (const int part : {KeyPart, ValuePart, RemovePart})
+            order.append(RowPart(row, part));
+    }
+    order.append(_addButton);
+    return order;
+}
+
 Core::OrderedMap<QString, QString> KeyValueEditor::GetData() const
 {
     Core::OrderedMap<QString, QString> data;
     for (int i = 0; i < _rowsPanel->count(); ++i) {
         QWidget* row = _rowsPanel->itemAt(i)->widget();
-        const QString key = RowBox(row, 0)->text();
+        const QString key = RowBox(row, KeyPart)->text();
         if (IsBlank(key))
             continue;
-        data.Set(key, RowBox(row, 1)->text());
+        data.Set(key, RowBox(row, ValuePart)->text());
     }
     return data;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace Quorvel::UI {
@@ -31,6 +32,10 @@ public:
     // Removes every row, then appends one empty row.
     void Clear();
 
+    // The controls that Tab visits, in order: each row's key, value and
+    // remove button, then "+ Add Row".
+    QList<QWidget*> FocusOrder() const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -38,8 +43,10 @@ protected:
 
 private:
     void RemoveAllRows();
+    void MoveFocusOutOf(QWidget* row);
 
     QVBoxLayout* _rowsPanel;
+    QPushButton* _addButton;
     QWidget* _content;
 };
 

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -101,6 +102,9 @@ RequestBuilderView::RequestBuilderView(QWidget* parent)
     UrlInput->setObjectName(u"UrlInput"_s);
     UrlInput->setMaxLength(std::numeric_limits<int>::max());
     UrlInput->setPlaceholderText(u"https://api.example.com/v1/resource"_s);
+    // Room for the start of an address however narrow the window; what does
+    // not fit is cut off with the rest of the row.
+    UrlInput->setMinimumWidth(120);
     UrlInput->installEventFilter(this);
 
     // Send/cancel button: what a click does is decided when it arrives.
@@ -247,6 +251,12 @@ void RequestBuilderView::FocusEnvironment()
         return;
     EnvironmentSelector->setFocus(Qt::ShortcutFocusReason);
     EnvironmentSelector->showPopup();
+}
+
+QList<QWidget*> RequestBuilderView::FocusOrder() const
+{
+    return QList<QWidget*>{EnvironmentSelector, _methodCombo, UrlInput, _sendButton, _tabs->tabBar()}
+        + _headersEditor->FocusOrder() + QList<QWidget*>{_contentTypeCombo, _bodyEditor};
 }
 
 void RequestBuilderView::SetBodyText(const QString& body)

@@ -51,6 +51,10 @@ public:
     // Focuses the environment choice and opens its list; nothing when it is hidden.
     void FocusEnvironment();
 
+    // The controls that Tab visits, in order: environment, method, URL,
+    // send, the tab strip, the header rows and "+ Add Row", the body.
+    QList<QWidget*> FocusOrder() const;
+
     QLineEdit* UrlInput;
     QComboBox* EnvironmentSelector;
 

@@ -127,6 +127,7 @@ ResponseView::ResponseView(QWidget* parent)
     _headersScroll = new QScrollArea(_responseGrid);
     _headersScroll->setObjectName(u"headersScroll"_s);
     _headersScroll->setFrameShape(QFrame::NoFrame);
+    _headersScroll->setFocusPolicy(Qt::NoFocus);
     _headersScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _headersScroll->viewport()->setAutoFillBackground(false);
     _headersList = new HeaderList(_headersScroll);
@@ -177,7 +178,8 @@ void ResponseView::SetText(const QString& text)
     _statusBar->hide();
     SwitchTab(true);
     ++_bodyFill;
-    _bodyTextControl->SetPlainText(text);
+    // A notice is read whole: it wraps at the body's width.
+    _bodyTextControl->SetWrappedText(text);
 }
 
 void ResponseView::Reset()
@@ -211,6 +213,11 @@ QString ResponseView::FormatSize(qint64 bytes)
     if (bytes < 1024 * 1024)
         return OneDecimal(double(bytes) / 1024) % u" KB"_s;
     return OneDecimal(double(bytes) / 1024 / 1024) % u" MB"_s;
+}
+
+QList<QWidget*> ResponseView::FocusOrder() const
+{
+    return {_btnShowBody, _btnShowHeaders, _bodyTextControl};
 }
 
 const QString& ResponseView::BodyText() const
@@ -287,7 +294,8 @@ QPushButton* ResponseView::CreateToggleButton(const QString& caption, bool showB
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(u"QPushButton { background-color: rgba(0, 0, 0, 0); border: 0; color: #FFFFFF; padding: 4px 8px; }"
                           "QPushButton:hover { background-color: rgba(255, 255, 255, 40); }"
-                          "QPushButton:pressed { background-color: rgba(255, 255, 255, 70); }"_s);
+                          "QPushButton:pressed { background-color: rgba(255, 255, 255, 70); }"
+                          "QPushButton:focus { border: 2px solid #FFFFFF; padding: 2px 6px; }"_s);
     connect(button, &QPushButton::clicked, this, [this, showBody] { SwitchTab(showBody); });
     return button;
 }

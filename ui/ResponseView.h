@@ -28,7 +28,8 @@ class ResponseView : public QWidget {
 public:
     explicit ResponseView(QWidget* parent = nullptr);
 
-    // A plain notice in the body area; an empty text blanks the area.
+    // A plain notice in the body area, wrapped at its width; an empty text
+    // blanks the area.
     void SetText(const QString& text);
     // Back to the idle panel, with everything emptied.
     void Reset();
@@ -37,6 +38,9 @@ public:
     void SetResponse(const Core::HttpResponseModel& response);
 
     static QString FormatSize(qint64 bytes);
+
+    // The controls that Tab visits, in order: the toggles, then the body.
+    QList<QWidget*> FocusOrder() const;
 
     // What the body area holds, for checks from outside.
     const QString& BodyText() const;

@@ -1,9 +1,7 @@
 // The whole Quorvel window, started as its entry point starts it, sending
 // through its URL box: quorvel_window_bench URL DELAY_MS SENDS. DELAY_MS is
 // the time between the first paint and the first key press.
-#include "App.h"
-#include "MainWindow.h"
-#include "Program.h"
+#include "QuorvelWindow.h"
 #include "RequestBuilderView.h"
 #include "WindowProbe.h"
 
@@ -14,15 +12,8 @@ int main(int argc, char** argv)
     const std::optional<WindowBenchArguments> arguments = WindowBenchArguments::Parse(argc, argv);
     if (!arguments)
         return 2;
-    int appArgc = 1;
-    const auto app = Quorvel::Program::BuildApp(appArgc, argv);
-    app->Initialize();
-    app->OnFrameworkInitializationCompleted();
-    Quorvel::MainWindow* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<Quorvel::MainWindow*>(widget))
-            window = main;
-    }
+    std::unique_ptr<Quorvel::App> app;
+    Quorvel::MainWindow* window = StartQuorvelWindow(app, argv);
     QLineEdit* urlBox = window->findChild<Quorvel::UI::RequestBuilderView*>()->UrlInput;
     WindowProbe probe(window);
     probe.MeasureSends(*arguments, urlBox, [&] { return window->CurrentSend() != nullptr; });

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "App.h"
+
 #include "FileExplorerView.h"
 #include "HttpFileParser.h"
 #include "MessageBox.h"
@@ -10,6 +12,7 @@
 #include "../support/EnvironmentVariable.h"
 #include "../support/FileBytes.h"
 #include "../support/FileSizeLimit.h"
+#include "../support/ListedEntries.h"
 #include "../support/QtPrinters.h"
 #include "../support/ShownText.h"
 #include "../support/SettleLayouts.h"
@@ -27,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,8 +43,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -70,6 +77,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's look, as its application object sets it.
+        Quorvel::App::ApplyLook();
         _window = std::make_unique<MainWindow>();
         _window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
@@ -128,20 +137,16 @@ protected:
         ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     }
 
-    QPushButton* FileButton(const QString& name) const
+    // A file as the explorer's list shows it, once it is shown.
+    std::optional<ListedEntry> FileEntry(const QString& name) const
     {
-        for (QPushButton* button : Explorer()->findChildren<QPushButton*>(u"fileButton"_s)) {
-            if (ShownText(button) == name && button->isVisible())
-                return button;
-        }
-        return nullptr;
+        return FindEntry(Find<QWidget>(u"fileList"_s), name);
     }
 
     void ClickFile(const QString& name)
     {
-        QPushButton* button = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (button = FileButton(name)) != nullptr; })) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return FileEntry(name).has_value(); })) << name.toStdString();
+        ClickAt(_window.get(), FileEntry(name)->Centre());
     }
 
     void AnswerMessageBox(const QString& buttonName)
@@ -457,7 +462,7 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndForgetsTheCurrentFile)
     Q_EMIT Explorer()->OnFileDeleted(other);
     AnswerMessageBox(u"yesButton"_s);
     EXPECT_FALSE(QFile::exists(other));
-    EXPECT_FALSE(FileButton(u"other.http"_s));
+    EXPECT_FALSE(FileEntry(u"other.http"_s));
     EXPECT_EQ(_window->CurrentFilePath(), current);
     EXPECT_EQ(Url()->text(), u"https://current.test"_s);
 
@@ -611,11 +616,21 @@ TEST_F(MainWindowTest, TheWorkspaceColumnIsDarkAllTheWayDown)
     QTemporaryDir workspace;
     WriteBytes(workspace.filePath(u"a.http"_s), "GET https://a.test\n");
     OpenWorkspace(workspace.path());
-    ASSERT_TRUE(WaitFor([&] { return FileButton(u"a.http"_s) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return FileEntry(u"a.http"_s).has_value(); }));
 
     const QImage shot = _window->grab().toImage();
     for (const QPoint& point : {QPoint(125, 5), QPoint(125, 400), QPoint(240, shot.height() - 5)})
         EXPECT_EQ(shot.pixelColor(point).name(), u"#1e1e1e"_s) << point.x() << "," << point.y();
+
+    // With the focus in the list, only the focused entry is framed.
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"a.http"_s);
+    ASSERT_EQ(QApplication::focusWidget(), FocusTargetAt(_window.get(), FileEntry(u"a.http"_s)->Centre()));
+    SettleLayouts();
+    const QImage focused = _window->grab().toImage();
+    for (const QPoint& point : {QPoint(1, 400), QPoint(125, 400), QPoint(1, shot.height() - 2)})
+        EXPECT_EQ(focused.pixelColor(point).name(), u"#1e1e1e"_s) << point.x() << "," << point.y();
 }
 
 TEST_F(MainWindowTest, ControlEOpensTheEnvironmentChoiceEvenFromATextBox)
@@ -843,7 +858,7 @@ TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)
         {"+ Add Row", [&] { return onTab(0, Find<QPushButton>(u"AddRowButton"_s)); }},
         {"a row's ×", [&] { return onTab(0, Find<QPushButton>(u"RemoveRowButton"_s)); }},
         {"+ New Request", [&] { return Find<QPushButton>(u"newRequestButton"_s); }},
-        {"a file button", [&] { return FileButton(u"post.http"_s); }},
+        {"the file list", [&] { return FocusTargetAt(_window.get(), FileEntry(u"post.http"_s)->Centre()); }},
         {"the explorer's ×", [&] { return Find<QPushButton>(u"closeFolderButton"_s); }},
         {"request tab strip", [&] { return tabs->tabBar(); }},
         {"response Body toggle", [&] { return Find<QPushButton>(u"btnShowBody"_s); }},
@@ -907,4 +922,264 @@ TEST_F(MainWindowTest, EveryShortcutWorksWhicheverControlHasTheFocus)
             }
         }
     }
+}
+
+TEST_F(MainWindowTest, AfterADeleteTheFocusIsInTheListAndSpaceClosesNothing)
+{
+    QTemporaryDir workspace;
+    for (const char* name : {"a.http", "b.http", "c.http", "d.http"})
+        WriteBytes(workspace.filePath(QString::fromLatin1(name)), "GET https://h.test\n");
+    OpenWorkspace(workspace.path());
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"b.http"_s);
+    QWidget* list = FocusTargetAt(_window.get(), FileEntry(u"b.http"_s)->Centre());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    // Another file, then the one on show; each answered No, then Yes.
+    for (const QString& name : {u"c.http"_s, u"b.http"_s}) {
+        for (const QString& answer : {u"noButton"_s, u"yesButton"_s}) {
+            SCOPED_TRACE(QString(name + u' ' + answer).toStdString());
+            RightClickMenuAt(_window.get(), FileEntry(name)->Centre());
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+            AnswerMessageBox(answer);
+            // As a window manager does when a dialog closes.
+            _window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == list; }))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_EQ(QFile::exists(workspace.filePath(name)), answer == u"noButton"_s);
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            EXPECT_TRUE(Find<QWidget>(u"mainView"_s)->isVisible()) << "the workspace was closed";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, RemovingAHeaderRowKeepsTheFocusAmongTheRows)
+{
+    Quorvel::Core::HttpRequestModel request;
+    request.Headers.Set(u"A"_s, u"1"_s);
+    request.Headers.Set(u"B"_s, u"2"_s);
+    Builder()->LoadRequest(request);
+    auto* editor = Find<QWidget>(u"HeadersEditor"_s);
+    auto removeButtons = [&] {
+        QList<QPushButton*> buttons;
+        for (QPushButton* button : editor->findChildren<QPushButton*>(u"RemoveRowButton"_s)) {
+            if (button->isVisible())
+                buttons.append(button);
+        }
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton* a, QPushButton* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        return buttons;
+    };
+    SettleLayouts();
+    ASSERT_EQ(removeButtons().size(), 3);
+    removeButtons()[0]->setFocus(Qt::TabFocusReason);
+
+    // Each Space takes the row whose × has the focus; the focus moves to
+    // the × that takes its place, and after the last row to "+ Add Row".
+    for (int left = 2; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        SettleLayouts();
+        ASSERT_EQ(removeButtons().size(), left);
+        QWidget* expected = left > 0 ? removeButtons()[0] : Find<QWidget>(u"AddRowButton"_s);
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+    EXPECT_TRUE(Builder()->GetCurrentRequest().Headers.IsEmpty());
+}
+
+TEST_F(MainWindowTest, F2EscapeAndANewNameMakeANewFileAndLeaveTheOtherAlone)
+{
+    QTemporaryDir workspace;
+    const QString earlier = workspace.filePath(u"earlier.http"_s);
+    WriteBytes(earlier, "GET https://earlier.test\n");
+    OpenWorkspace(workspace.path());
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"earlier.http"_s);
+    auto* nameBox = Find<QLineEdit>(u"newFileInput"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return nameBox->hasFocus(); }));
+    EXPECT_EQ(nameBox->selectedText(), u"earlier.http"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(nameBox->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return nameBox->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), u"fresh"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    const QString fresh = workspace.filePath(u"fresh.http"_s);
+    EXPECT_EQ(ReadBytes(fresh), HttpFileParser::NewFileTemplate(u"fresh.http"_s).toUtf8());
+    EXPECT_EQ(ReadBytes(earlier), QByteArray("GET https://earlier.test\n"));
+    EXPECT_EQ(_window->CurrentFilePath(), fresh);
+}
+
+namespace {
+
+double Luminance(const QColor& colour)
+{
+    auto channel = [](double value) {
+        value /= 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels around a control whose colour the focus changed with a
+// contrast of at least 3:1, the least that can be seen on any background.
+int SeenFocusPixels(const QImage& before, const QImage& after, const QRect& area)
+{
+    int seen = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen += Contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+    return seen;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TabFollowsTheReadingOrderAndEveryStopShowsItsFocus)
+{
+    TestHttpServer server;
+    server.Respond(OkJson);
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"env.json"_s), "{\"dev\": {}}");
+    WriteBytes(workspace.filePath(u"a.http"_s),
+               (u"POST "_s + server.Url() + u"\nAccept: */*\nX-Id: 1\n\n{}\n"_s).toUtf8());
+    OpenWorkspace(workspace.path());
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+    ClickFile(u"a.http"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !Loading() && StatusText() == u"200 OK"_s; }));
+
+    QWidget* list = FocusTargetAt(_window.get(), FileEntry(u"a.http"_s)->Centre());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    auto* editor = Find<QWidget>(u"HeadersEditor"_s);
+    QList<QWidget*> rowStops;
+    for (QWidget* row : editor->findChildren<QWidget*>(u"KeyValueRow"_s)) {
+        rowStops << row->findChild<QWidget*>(u"KeyInput"_s) << row->findChild<QWidget*>(u"ValueInput"_s)
+                 << row->findChild<QWidget*>(u"RemoveRowButton"_s);
+    }
+    ASSERT_EQ(rowStops.size(), 9);
+    const QList<QWidget*> order = QList<QWidget*>{list, Find<QWidget>(u"newRequestButton"_s),
+                                                  Find<QWidget>(u"closeFolderButton"_s), Builder()->EnvironmentSelector,
+                                                  Find<QWidget>(u"MethodCombo"_s), Url(), SendButton(),
+                                                  Find<QTabWidget>(u"RequestTabs"_s)->tabBar()}
+        + rowStops
+        + QList<QWidget*>{Find<QWidget>(u"AddRowButton"_s), Find<QWidget>(u"btnShowBody"_s),
+                          Find<QWidget>(u"btnShowHeaders"_s), Find<QWidget>(u"bodyText"_s), list};
+
+    auto name = [](QWidget* widget) {
+        return widget ? (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                        : widget->objectName()).toStdString()
+                      : std::string("none");
+    };
+    // Each stop shows a frame that was not there before, of at least a
+    // pixel all round, in a colour 3:1 from what it covers.
+    auto tabTo = [&](QWidget* stop) {
+        SettleLayouts();
+        const QImage before = _window->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), stop) << name(QApplication::focusWidget());
+        SettleLayouts();
+        const QImage after = _window->grab().toImage();
+        const QRect area = QRect(stop->mapTo(_window.get(), QPoint()), stop->size()).adjusted(-3, -3, 3, 3)
+                               .intersected(after.rect());
+        EXPECT_GE(SeenFocusPixels(before, after, area), 2 * (stop->width() + stop->height()))
+            << "the focus frame cannot be seen";
+    };
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        SCOPED_TRACE(name(order[i]));
+        tabTo(order[i]);
+    }
+    for (qsizetype i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), order[i]) << name(order[i]) << " " << name(QApplication::focusWidget());
+    }
+
+    // With the Body tab shown, the tab strip leads to the content type and the body.
+    QTabBar* strip = Find<QTabWidget>(u"RequestTabs"_s)->tabBar();
+    strip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_EQ(strip->currentIndex(), 1);
+    for (QWidget* stop : {Find<QWidget>(u"ContentTypeCombo"_s), Find<QWidget>(u"BodyEditor"_s)}) {
+        SCOPED_TRACE(name(stop));
+        tabTo(stop);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(u"ContentTypeCombo"_s));
+}
+
+TEST_F(MainWindowTest, ANarrowOrLowWindowClipsItsControlsAndNeverLaysOneOverAnother)
+{
+    QTemporaryDir workspace;
+    WriteBytes(workspace.filePath(u"env.json"_s), "{\"dev\": {}}");
+    WriteBytes(workspace.filePath(u"a.http"_s), "POST https://h.test\nAccept: */*\n\n{}\n");
+    OpenWorkspace(workspace.path());
+    ClickFile(u"a.http"_s);
+    Response()->SetText(u"Network Error: a notice"_s);
+
+    // Where a control can be seen: its rectangle, cut by each of its parents'.
+    auto shown = [&](QWidget* control) {
+        QRect rect(control->mapTo(_window.get(), QPoint()), control->size());
+        for (QWidget* parent = control->parentWidget(); parent && parent != _window.get(); parent = parent->parentWidget())
+            rect &= QRect(parent->mapTo(_window.get(), QPoint()), parent->size());
+        return rect & _window->rect();
+    };
+    const QStringList explorerControls = {u"folderNameText"_s, u"closeFolderButton"_s, u"newRequestButton"_s,
+                                          u"fileList"_s};
+    Find<QTabWidget>(u"RequestTabs"_s)->tabBar()->setObjectName(u"tabStrip"_s);
+    const QStringList rightControls = {u"EnvironmentSelector"_s, u"MethodCombo"_s, u"UrlInput"_s, u"SendButton"_s,
+                                       u"tabStrip"_s, u"KeyInput"_s, u"ValueInput"_s, u"RemoveRowButton"_s,
+                                       u"AddRowButton"_s, u"bodyText"_s};
+    // The least a layout gives a control: its own minimum, or else the one its style asks for.
+    auto least = [](QWidget* control) {
+        const QSize set = control->minimumSize();
+        const QSize hint = control->minimumSizeHint();
+        return QSize(set.width() > 0 ? set.width() : hint.width(), set.height() > 0 ? set.height() : hint.height());
+    };
+
+    for (const QSize size : {QSize(1100, 800), QSize(600, 800), QSize(400, 300), QSize(300, 200)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        _window->resize(size);
+        SettleLayouts();
+        ASSERT_EQ(_window->size(), size);
+        const QRect column(0, 0, 250, size.height());
+
+        QList<std::pair<QString, QWidget*>> controls;
+        for (const QString& name : explorerControls + rightControls) {
+            for (QWidget* control : _window->findChildren<QWidget*>(name)) {
+                if (control->isVisible())
+                    controls.append({name, control});
+            }
+        }
+        for (const auto& [name, control] : controls) {
+            SCOPED_TRACE(name.toStdString());
+            if (!rightControls.contains(name))
+                continue;
+            // Laid out no smaller than it needs: what does not fit is cut off.
+            EXPECT_GE(control->width(), least(control).width());
+            EXPECT_GE(control->height(), least(control).height());
+            EXPECT_FALSE(shown(control).intersects(column)) << "drawn over the explorer";
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(shown(controls[i].second).intersects(shown(controls[j].second)))
+                    << controls[i].first.toStdString() << " and " << controls[j].first.toStdString() << " overlap";
+    }
+    EXPECT_GE(Url()->width(), 100) << "the URL box keeps room for an address";
 }

@@ -297,3 +297,77 @@ TEST_F(BodyTextViewTest, DrawsPlainTextInTheThemeColourAndRunsInTheirOwn)
 }
 
 } // namespace
+
+TEST_F(BodyTextViewTest, WrappedTextBreaksAtWordsWithinTheWidthAndScrollsByRows)
+{
+    QStringList words;
+    for (int i = 0; i < 300; ++i)
+        words.append(u"word"_s % QString::number(i));
+    const QString first = words.join(u' ');
+    const QString text = first % u"\r\nnext line"_s;
+    _view.SetWrappedText(text);
+    const auto topRow = [this] { return _view.FirstVisibleOffset(); };
+    const qreal columns = (_view.viewport()->width() - 2 * BodyTextView::Padding)
+        / QFontMetricsF(_view.font()).horizontalAdvance(u' ');
+
+    // Each row ends at a space, within the width.
+    QTest::keyClick(&_view, Qt::Key_Down);
+    const qsizetype second = topRow();
+    EXPECT_GT(second, 0);
+    EXPECT_LE(second, qsizetype(columns) + 1);
+    EXPECT_EQ(text.at(second - 1), u' ');
+    QTest::keyClick(&_view, Qt::Key_Up);
+    EXPECT_EQ(topRow(), 0);
+
+    // The end shows the last line; the rows before it come back one by one.
+    QTest::keyClick(&_view, Qt::Key_End);
+    const qsizetype last = topRow();
+    EXPECT_GT(last, text.size() / 2);
+    QTest::keyClick(&_view, Qt::Key_Up);
+    EXPECT_LT(topRow(), last);
+    EXPECT_EQ(text.at(topRow() - 1), u' ');
+
+    // A narrower view wraps into shorter rows, and still at spaces.
+    _view.resize(250, 300);
+    QTest::keyClick(&_view, Qt::Key_Home);
+    QTest::keyClick(&_view, Qt::Key_Down);
+    const qsizetype narrowSecond = topRow();
+    EXPECT_LT(narrowSecond, second);
+    EXPECT_EQ(text.at(narrowSecond - 1), u' ');
+
+    // Dragging over the first row takes it, and copying gives back the text as it is.
+    QTest::keyClick(&_view, Qt::Key_Home);
+    Drag(At(0, 0), At(1, 0));
+    EXPECT_EQ(_view.SelectedText(), text.left(narrowSecond));
+    QTest::keyClick(&_view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(CopiedWith(), text);
+
+    // A body filled afterwards is cut at the edge again: its two lines fit.
+    _view.SetPlainText(text);
+    QTest::keyClick(&_view, Qt::Key_End);
+    EXPECT_EQ(topRow(), 0);
+}
+
+TEST_F(BodyTextViewTest, APastedMegabyteWrapsAndReachesItsEnd)
+{
+    // No space to break at, and characters beyond the BMP across block edges.
+    const QString text = QString(u'x').repeated(BodyTextView::WrapBlock - 1) % u"\U0001F600"_s
+        % QString(u'y').repeated(1000000) % u"END"_s;
+    _view.SetWrappedText(text);
+    QTest::keyClick(&_view, Qt::Key_End);
+    const qsizetype top = _view.FirstVisibleOffset();
+    EXPECT_GT(top, text.size() - 2000);
+    EXPECT_FALSE(text.at(top).isLowSurrogate());
+    QTest::keyClick(&_view, Qt::Key_PageUp);
+    EXPECT_LT(_view.FirstVisibleOffset(), top);
+
+    // Row by row from the top, never splitting a character.
+    QTest::keyClick(&_view, Qt::Key_Home);
+    for (int row = 0; row < 120; ++row) {
+        QTest::keyClick(&_view, Qt::Key_Down);
+        ASSERT_FALSE(text.at(_view.FirstVisibleOffset()).isLowSurrogate()) << row;
+    }
+    EXPECT_GT(_view.FirstVisibleOffset(), BodyTextView::WrapBlock);
+    QTest::keyClick(&_view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(CopiedWith(), text);
+}

@@ -5,6 +5,7 @@
 
 #include "../support/FileBytes.h"
 #include "../support/KeyCatcher.h"
+#include "../support/ListedEntries.h"
 #include "../support/QtPrinters.h"
 #include "../support/RenameInterposer.h"
 #include "../support/SettleLayouts.h"
@@ -30,8 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Quorvel::Core::HttpFileParser;
@@ -94,41 +99,41 @@ protected:
         auto* buttons = picker->findChild<QDialogButtonBox*>(u"buttonBox"_s);
         QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         QTRY_COMPARE(OpenPicker(), nullptr);
+        // As a window manager does when a dialog closes.
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
     }
 
-    // The file buttons in list order.
-    QList<QPushButton*> FileButtons() const
-    {
-        QList<QPushButton*> buttons;
-        QLayout* list = _view->findChild<QWidget*>(u"fileList"_s)->layout();
-        for (int i = 0; i < list->count(); ++i)
-            buttons.append(qobject_cast<QPushButton*>(list->itemAt(i)->widget()));
-        return buttons;
-    }
+    QWidget* FileList() const { return _view->findChild<QWidget*>(u"fileList"_s); }
 
     QStringList ListedNames() const
     {
         QStringList names;
-        for (QPushButton* button : FileButtons())
-            names.append(ShownText(button));
+        for (const ListedEntry& entry : ListedEntries(FileList()))
+            names.append(entry.Name);
         names.sort();
         return names;
     }
 
-    QPushButton* FileButton(const QString& name) const
+    std::optional<ListedEntry> Entry(const QString& name) const { return FindEntry(FileList(), name); }
+
+    void ClickFile(const QString& name, Qt::MouseButton button = Qt::LeftButton)
     {
-        for (QPushButton* button : FileButtons())
-            if (ShownText(button) == name)
-                return button;
-        return nullptr;
+        const std::optional<ListedEntry> entry = Entry(name);
+        ASSERT_TRUE(entry) << name.toStdString();
+        ClickAt(_window.get(), entry->Centre(), button);
     }
 
-    // The colour the list paints behind a file's name.
-    QColor Background(QPushButton* button) const
+    // The colour the list paints behind a file's name, left of it and clear
+    // of a focus frame.
+    QColor Background(const QString& name) const
     {
         // Lets a rebuilt list be laid out first, as the event loop would.
         QCoreApplication::processEvents();
-        return _view->grab().toImage().pixelColor(button->mapTo(_view, QPoint(1, 1)));
+        const std::optional<ListedEntry> entry = Entry(name);
+        if (!entry)
+            return QColor();
+        return _view->grab().toImage().pixelColor(_view->mapFromGlobal(entry->GlobalRect.topLeft() + QPoint(4, 3)));
     }
 
     void Commit(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -148,6 +153,34 @@ protected:
     }
 
     static MessageBox* OpenBox() { return qobject_cast<MessageBox*>(QApplication::activeModalWidget()); }
+
+    // Marks and lists a file that is chosen or renamed, as the main window does.
+    void MarkChosenFilesLikeTheMainWindow()
+    {
+        const auto mark = [this](const QString& path) {
+            _view->SelectedFilePath = path;
+            _view->RefreshFileList();
+        };
+        QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, mark);
+        QObject::connect(_view, &FileExplorerView::OnFileRenamed, _view, mark);
+    }
+
+    // The name of the file shown at a point of the screen, or an empty text.
+    QString EntryAt(const QPoint& global) const
+    {
+        for (const ListedEntry& entry : ListedEntries(FileList())) {
+            if (entry.GlobalRect.contains(global))
+                return entry.Name;
+        }
+        return QString();
+    }
+
+    bool FocusIsInTheList() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* list = ScrollAreaOf(FileList());
+        return focused && (focused == list || list->isAncestorOf(focused));
+    }
 
     QTemporaryDir _workspace;
     QString _folder;
@@ -215,7 +248,7 @@ TEST_F(FileExplorerViewTest, ChoosingAFolderShowsItsNameAndItsRequestFiles)
     EXPECT_EQ(selected.count(), 2);
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(_view->findChild<QLabel*>(u"folderNameText"_s)->text(), u"WÖRK"_s);
-    EXPECT_TRUE(FileButtons().isEmpty());
+    EXPECT_TRUE(ListedNames().isEmpty());
 }
 
 struct CreateCase {
@@ -245,7 +278,10 @@ TEST_F(FileExplorerViewTest, CreatesANewRequestFileFromTheTypedName)
         bool listedDuringEvent = true;
         QMetaObject::Connection probe = QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [&] {
             boxShownDuringEvent = _input->isVisible();
-            listedDuringEvent = FileButton(QFileInfo(target).fileName()) != nullptr;
+            const QString name = QFileInfo(target).fileName();
+            listedDuringEvent = false;
+            for (const ListedEntry& entry : ListedEntries(FileList(), false))
+                listedDuringEvent = listedDuringEvent || entry.Name == name;
         });
 
         NewFile(c.typed);
@@ -258,7 +294,7 @@ TEST_F(FileExplorerViewTest, CreatesANewRequestFileFromTheTypedName)
         EXPECT_TRUE(boxShownDuringEvent);
         EXPECT_FALSE(listedDuringEvent);
         EXPECT_FALSE(_input->isVisible());
-        EXPECT_EQ(FileButton(QFileInfo(target).fileName()) != nullptr, c.listed);
+        EXPECT_EQ(Entry(QFileInfo(target).fileName()).has_value(), c.listed);
     }
 }
 
@@ -272,25 +308,27 @@ TEST_F(FileExplorerViewTest, NamesShowAsTheyAreAndALongOneIsCutAtTheColumnsEdge)
     ChooseFolder(_folder);
     EXPECT_EQ(ListedNames(), QStringList({ampersand, doubled, longName}));
 
-    // An ampersand marks no keyboard mnemonic: Alt+D does not press the file.
-    FileButton(longName)->setFocus();
+    // An ampersand marks no keyboard mnemonic: Alt+D does not open the file.
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    FocusTargetAt(_window.get(), Entry(longName)->Centre())->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_FALSE(FileButton(ampersand)->isDown());
+    QTest::qWait(200);
+    EXPECT_EQ(fileSelected.count(), 0);
 
     // The list never scrolls sideways: the long name ends at the column's edge.
-    auto* scroll = _view->findChild<QScrollArea*>();
-    QPushButton* button = FileButton(longName);
+    QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
     SettleLayouts();
+    const ListedEntry entry = *Entry(longName);
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_LE(button->mapTo(scroll->viewport(), QPoint(button->width(), 0)).x(), scroll->viewport()->width());
-    EXPECT_GT(button->fontMetrics().horizontalAdvance(longName), button->width());
+    EXPECT_LE(scroll->viewport()->mapFromGlobal(entry.GlobalRect.topRight()).x(), scroll->viewport()->width());
+    EXPECT_GT(FileList()->fontMetrics().horizontalAdvance(longName), entry.GlobalRect.width());
 }
 
 TEST_F(FileExplorerViewTest, AHiddenNameBoxTakesNoRoom)
 {
     WriteFile(u"a.http"_s);
     ChooseFolder(_folder);
-    auto* scroll = _view->findChild<QScrollArea*>();
+    QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
     QPushButton* newRequest = ViewButton(u"newRequestButton"_s);
     auto bottomOf = [&](QWidget* widget) { return widget->mapTo(_view, QPoint(0, widget->height())).y(); };
     auto listTop = [&] { return scroll->mapTo(_view, QPoint()).y(); };
@@ -461,27 +499,48 @@ TEST_F(FileExplorerViewTest, RenamingToTheSameNameOnlyEndsRenameMode)
     EXPECT_EQ(ListedNames(), QStringList({u"a.http"_s, u"n.http"_s}));
 }
 
-TEST_F(FileExplorerViewTest, AnAbandonedRenameStillMovesTheFileOnTheNextName)
+TEST_F(FileExplorerViewTest, AnAbandonedRenameEndsAndTheNextNameMakesANewFile)
 {
-    WriteFile(u"a.http"_s, "A");
+    struct Case {
+        const char* name;
+        std::function<void()> abandon;
+        bool sourceGone;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+        {"Escape, then the file deleted",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             ASSERT_TRUE(QFile::remove(PathOf(u"a.http"_s)));
+         },
+         true},
+        {"a new file asked for while renaming", [] {}, false},
+    };
     ChooseFolder(_folder);
-    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
-    QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(u"a.http"_s, "A");
+        QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+        QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
+        _view->StartRename(PathOf(u"a.http"_s));
+        c.abandon();
 
-    _view->StartRename(PathOf(u"a.http"_s));
-    QTest::keyClick(_input, Qt::Key_Escape);
-    EXPECT_FALSE(_input->isVisible());
-    EXPECT_EQ(_input->text(), u"a.http"_s);
-
-    NewFile(u"moved"_s);
-    ASSERT_EQ(renamed.count(), 1);
-    EXPECT_EQ(renamed.first().first().toString(), PathOf(u"moved.http"_s));
-    EXPECT_EQ(fileSelected.count(), 0);
-    EXPECT_EQ(ListedNames(), QStringList({u"moved.http"_s}));
-    EXPECT_EQ(ReadBytes(PathOf(u"moved.http"_s)), "A");
+        const QString name = u"new-"_s + QString::number(++made);
+        NewFile(name);
+        EXPECT_FALSE(_input->isVisible());
+        EXPECT_EQ(renamed.count(), 0);
+        ASSERT_EQ(fileSelected.count(), 1);
+        EXPECT_EQ(fileSelected.first().first().toString(), PathOf(name + u".http"_s));
+        EXPECT_EQ(ReadBytes(PathOf(name + u".http"_s)), HttpFileParser::NewFileTemplate(name + u".http"_s).toUtf8());
+        EXPECT_EQ(QFile::exists(PathOf(u"a.http"_s)), !c.sourceGone);
+        if (!c.sourceGone) {
+            EXPECT_EQ(ReadBytes(PathOf(u"a.http"_s)), "A");
+        }
+    }
 }
 
-TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItsOwnNameIsCommitted)
+TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItIsAbandoned)
 {
     WriteFile(u"a.http"_s);
     ChooseFolder(_folder);
@@ -489,21 +548,16 @@ TEST_F(FileExplorerViewTest, ARenameWhoseFileIsGoneShowsErrorUntilItsOwnNameIsCo
     QSignalSpy renamed(_view, &FileExplorerView::OnFileRenamed);
 
     _view->StartRename(PathOf(u"a.http"_s));
-    QTest::keyClick(_input, Qt::Key_Escape);
     ASSERT_TRUE(QFile::remove(PathOf(u"a.http"_s)));
-
     for (const QString& name : {u"x"_s, u"y"_s}) {
-        NewFile(name);
+        Commit(name);
         EXPECT_TRUE(_input->isVisible());
         EXPECT_EQ(_input->text(), u"Error"_s);
     }
     EXPECT_TRUE(QDir(_folder).isEmpty());
-
-    Commit(u"a"_s);
-    EXPECT_FALSE(_input->isVisible());
     EXPECT_EQ(renamed.count(), 0);
-    EXPECT_EQ(fileSelected.count(), 0);
 
+    QTest::keyClick(_input, Qt::Key_Escape);
     NewFile(u"x"_s);
     EXPECT_EQ(fileSelected.count(), 1);
     EXPECT_EQ(ListedNames(), QStringList({u"x.http"_s}));
@@ -565,7 +619,7 @@ TEST_F(FileExplorerViewTest, OnlyTheExactSelectedPathIsHighlighted)
     WriteFile(u"a.http"_s);
     WriteFile(u"b.http"_s);
     ChooseFolder(_folder);
-    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+    EXPECT_EQ(Background(u"a.http"_s), Surface);
 
     const QString near[] = {
         PathOf(u"A.http"_s),
@@ -576,13 +630,13 @@ TEST_F(FileExplorerViewTest, OnlyTheExactSelectedPathIsHighlighted)
         SCOPED_TRACE(path.toStdString());
         _view->SelectedFilePath = path;
         _view->RefreshFileList();
-        EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
+        EXPECT_EQ(Background(u"a.http"_s), Surface);
     }
 
     _view->SelectedFilePath = PathOf(u"a.http"_s);
     _view->RefreshFileList();
-    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Selected);
-    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Surface);
+    EXPECT_EQ(Background(u"a.http"_s), Selected);
+    EXPECT_EQ(Background(u"b.http"_s), Surface);
 }
 
 TEST_F(FileExplorerViewTest, ClickingAFileOnlyRaisesOnFileSelected)
@@ -594,21 +648,21 @@ TEST_F(FileExplorerViewTest, ClickingAFileOnlyRaisesOnFileSelected)
     _view->RefreshFileList();
 
     QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
-    QTest::mouseClick(FileButton(u"b.http"_s), Qt::LeftButton);
+    ClickFile(u"b.http"_s);
     ASSERT_EQ(fileSelected.count(), 1);
     EXPECT_EQ(fileSelected.first().first().toString(), PathOf(u"b.http"_s));
     EXPECT_EQ(_view->SelectedFilePath, PathOf(u"a.http"_s));
-    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Surface);
+    EXPECT_EQ(Background(u"b.http"_s), Surface);
 
     // The main window marks the file and rebuilds the list from inside the click.
     QObject::connect(_view, &FileExplorerView::OnFileSelected, _view, [this](const QString& path) {
         _view->SelectedFilePath = path;
         _view->RefreshFileList();
     });
-    QTest::mouseClick(FileButton(u"b.http"_s), Qt::LeftButton);
-    EXPECT_EQ(Background(FileButton(u"b.http"_s)), Selected);
-    EXPECT_EQ(Background(FileButton(u"a.http"_s)), Surface);
-    EXPECT_EQ(FileButtons().size(), 2);
+    ClickFile(u"b.http"_s);
+    EXPECT_EQ(Background(u"b.http"_s), Selected);
+    EXPECT_EQ(Background(u"a.http"_s), Surface);
+    EXPECT_EQ(ListedNames().size(), 2);
 }
 
 TEST_F(FileExplorerViewTest, TheContextMenuRenamesOrAsksToDelete)
@@ -619,9 +673,7 @@ TEST_F(FileExplorerViewTest, TheContextMenuRenamesOrAsksToDelete)
     QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
 
     auto openMenu = [this]() -> QMenu* {
-        QPushButton* file = FileButton(u"a.http"_s);
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), file->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(file, &rightClick);
+        RightClickMenuAt(_window.get(), Entry(u"a.http"_s)->Centre());
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     };
 
@@ -685,7 +737,7 @@ TEST_F(FileExplorerViewTest, TheCloseButtonForgetsTheFolderAndTheSelection)
 
     // With no folder the list stays empty and nothing can be created.
     _view->RefreshFileList();
-    EXPECT_TRUE(FileButtons().isEmpty());
+    EXPECT_TRUE(ListedNames().isEmpty());
 }
 
 TEST_F(FileExplorerViewTest, ANewFileAskedForBeforeAFolderIsOpenShowsOnceOneIs)
@@ -716,7 +768,7 @@ TEST_F(FileExplorerViewTest, AVanishedFolderCannotBeListed)
     ChooseFolder(_folder);
     ASSERT_TRUE(QDir(_folder).removeRecursively());
     EXPECT_THROW(_view->RefreshFileList(), std::runtime_error);
-    EXPECT_TRUE(FileButtons().isEmpty());
+    EXPECT_TRUE(ListedNames().isEmpty());
 
     NewFile(u"b"_s);
     EXPECT_EQ(_input->text(), u"Error"_s);
@@ -731,4 +783,186 @@ TEST_F(FileExplorerViewTest, AWindowClosedWithThePickerOpenEndsQuietly)
     QCoreApplication::processEvents();
     EXPECT_EQ(OpenPicker(), nullptr);
     EXPECT_EQ(selected.count(), 0);
+}
+
+TEST_F(FileExplorerViewTest, TheListKeepsItsPlaceAcrossClicksRefreshesAndChanges)
+{
+    for (int i = 0; i < 300; ++i)
+        WriteFile(u"file-%1.http"_s.arg(i));
+    ChooseFolder(_folder);
+    MarkChosenFilesLikeTheMainWindow();
+    QAbstractScrollArea* scroll = ScrollAreaOf(FileList());
+    SettleLayouts();
+    // Rows cut by both edges, the way a wheel leaves them.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2 + 7);
+    SettleLayouts();
+    QWidget* viewport = scroll->viewport();
+    const QPoint middle = viewport->mapToGlobal(QPoint(60, viewport->height() / 2));
+    const QPoint top = viewport->mapToGlobal(QPoint(60, 3));
+    const QPoint bottom = viewport->mapToGlobal(QPoint(60, viewport->height() - 2));
+    const QString clicked = EntryAt(middle);
+    const QString first = EntryAt(top);
+    ASSERT_FALSE(clicked.isEmpty());
+    ASSERT_FALSE(first.isEmpty());
+    const QRect viewed(viewport->mapToGlobal(QPoint()), viewport->size());
+    ASSERT_FALSE(viewed.contains(FindEntry(FileList(), EntryAt(bottom))->GlobalRect)) << "no file is cut at the bottom";
+    // Files above the part in view, which the changes below take away or rename.
+    QStringList above;
+    for (const ListedEntry& entry : ListedEntries(FileList())) {
+        if (entry.Name == first)
+            break;
+        above.append(entry.Name);
+    }
+    ASSERT_GE(above.size(), 3);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool keepsTheClickedEntry;
+    };
+    const Step steps[] = {
+        {"a click", [&] { ClickAt(_window.get(), middle); }, true},
+        {"a refresh", [&] { _view->RefreshFileList(); }, true},
+        {"a click on the selected file", [&] { ClickAt(_window.get(), middle); }, true},
+        {"a click on a file cut by the bottom edge", [&] { ClickAt(_window.get(), bottom); }, false},
+        {"a key that moves within the part in view", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); },
+         false},
+        {"files added and taken away outside",
+         [&] {
+             WriteFile(u"outside-1.http"_s);
+             WriteFile(u"outside-2.http"_s);
+             ASSERT_TRUE(QFile::remove(PathOf(above.takeFirst())));
+             _view->RefreshFileList();
+         },
+         false},
+        {"a rename",
+         [&] {
+             _view->StartRename(PathOf(above.takeFirst()));
+             Commit(u"renamed"_s);
+         },
+         false},
+        {"a new file", [&] { NewFile(u"brand-new"_s); }, false},
+        {"a delete",
+         [&] {
+             ASSERT_TRUE(QFile::remove(PathOf(above.takeFirst())));
+             _view->RefreshFileList();
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        SettleLayouts();
+        EXPECT_EQ(EntryAt(top), first) << "the list scrolled";
+        if (step.keepsTheClickedEntry) {
+            EXPECT_EQ(EntryAt(middle), clicked);
+            EXPECT_EQ(Background(clicked), Selected);
+        }
+    }
+}
+
+TEST_F(FileExplorerViewTest, AfterARefreshOrANameTheFocusIsInTheList)
+{
+    for (const QString& name : {u"a.http"_s, u"b.http"_s, u"c.http"_s})
+        WriteFile(name);
+    ChooseFolder(_folder);
+    MarkChosenFilesLikeTheMainWindow();
+
+    ClickFile(u"b.http"_s);
+    EXPECT_TRUE(FocusIsInTheList());
+    _view->RefreshFileList();
+    EXPECT_TRUE(FocusIsInTheList());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a new file", [&] { NewFile(u"d"_s); }},
+        {"a rename",
+         [&] {
+             _view->StartRename(PathOf(u"b.http"_s));
+             Commit(u"e"_s);
+         }},
+        {"a rename to the same name",
+         [&] {
+             _view->StartRename(PathOf(u"e.http"_s));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+        {"Escape in the name box",
+         [&] {
+             QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         }},
+        {"a blank name",
+         [&] {
+             QTest::mouseClick(ViewButton(u"newRequestButton"_s), Qt::LeftButton);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ClickFile(u"a.http"_s);
+        step.act();
+        EXPECT_FALSE(_input->isVisible());
+        EXPECT_TRUE(FocusIsInTheList());
+    }
+}
+
+TEST_F(FileExplorerViewTest, EnterOrSpaceOnAnEntryOpensItAndNoKeyClosesTheWorkspace)
+{
+    for (const QString& name : {u"a.http"_s, u"b.http"_s, u"c.http"_s})
+        WriteFile(name);
+    ChooseFolder(_folder);
+    QStringList order;
+    for (const ListedEntry& entry : ListedEntries(FileList()))
+        order.append(entry.Name);
+    ASSERT_EQ(order.size(), 3);
+    QSignalSpy fileSelected(_view, &FileExplorerView::OnFileSelected);
+    QSignalSpy closed(_view, &FileExplorerView::OnFolderClosed);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        ClickFile(order[0]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        fileSelected.clear();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ASSERT_EQ(fileSelected.count(), 1);
+        EXPECT_EQ(fileSelected.first().first().toString(), PathOf(order[1]));
+    }
+
+    const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Backspace,
+                            Qt::Key_X, Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageDown};
+    for (const Qt::Key key : keys) {
+        SCOPED_TRACE(key);
+        ClickFile(order[2]);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_TRUE(FocusIsInTheList());
+    }
+}
+
+TEST_F(FileExplorerViewTest, ListsTheFilesInTheFileSystemsOrderWithLinksAsWhatTheyLeadTo)
+{
+    for (int i = 0; i < 2000; ++i)
+        WriteFile(u"r%1.http"_s.arg(i));
+    WriteFile(u"target.txt"_s);
+    ASSERT_TRUE(QDir(_folder).mkpath(u"folder"_s));
+    const auto at = [this](const char* name) { return QFile::encodeName(PathOf(QString::fromLatin1(name))); };
+    ASSERT_EQ(symlink("target.txt", at("to-file.http").constData()), 0);
+    ASSERT_EQ(symlink("folder", at("to-folder.http").constData()), 0);
+    ASSERT_EQ(symlink("missing.txt", at("broken.http").constData()), 0);
+    ASSERT_EQ(mkfifo(at("pipe.http").constData(), 0600), 0);
+    ChooseFolder(_folder);
+
+    // Unsorted: the order in which the folder's entries are read.
+    const QStringList expected = QDir(_folder).entryList({u"*.http"_s}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    ASSERT_TRUE(expected.contains(u"to-file.http"_s));
+    QStringList listed;
+    for (const ListedEntry& entry : ListedEntries(FileList()))
+        listed.append(entry.Name);
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(listed.contains(u"to-folder.http"_s));
+    EXPECT_FALSE(listed.contains(u"broken.http"_s));
+    EXPECT_FALSE(listed.contains(u"pipe.http"_s));
 }

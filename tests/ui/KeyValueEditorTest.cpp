@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,35 @@ TEST_F(KeyValueEditorTest, TheValueBoxGrowsWithItsTextAndTheRemoveButtonFollowsI
     EXPECT_GT(ValueBox(row)->width(), ValueBox(row)->fontMetrics().horizontalAdvance(u"*/*"_s + token));
     EXPECT_EQ(remove->x(), ValueBox(row)->geometry().right() + 1 + 5);
     EXPECT_LE(remove->geometry().right(), editor.width());
+}
+
+TEST_F(KeyValueEditorTest, AValueBoxAsksForItsTextsWidthButNoMoreThanTheScreenShows)
+{
+    struct Case {
+        const char* name;
+        QString value;
+    };
+    const Case cases[] = {
+        {"a short value", u"Bearer abc"_s},
+        {"a value beyond the first few hundred characters", QString(400, u'i')},
+        {"a pasted megabyte", QString(1000000, u'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.SetData(MapOf({{u"Authorization"_s, c.value}}));
+        QLineEdit* box = ValueBox(Rows(editor).at(0));
+        const int screen = box->screen()->virtualGeometry().width();
+        const int text = box->fontMetrics().horizontalAdvance(c.value.left(10000));
+        // The text's own width (up to the screen's), and the room the frame needs around it.
+        EXPECT_GE(box->sizeHint().width(), std::min(text, screen));
+        EXPECT_LE(box->sizeHint().width(), std::max(std::min(text, screen) + 40, 200));
+
+        // Typing goes on as before, and the whole value comes back.
+        box->setFocus();
+        box->end(false);
+        QTest::keyClick(box, Qt::Key_Z);
+        EXPECT_EQ(editor.GetData().At(0).second, c.value + u'z');
+    }
 }
 
 } // namespace

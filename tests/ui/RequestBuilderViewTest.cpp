@@ -384,6 +384,8 @@ TEST_F(RequestBuilderViewTest, SendAndCancelHaveTheirExactFacesAndAHoverAndPress
         builder->SetLoading(loading);
         builder->UrlInput->setFocus();
         QTest::mouseMove(builder->UrlInput);
+        // On X11 the pointer's leave arrives as an event of its own, later under load.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !button->underMouse(); }));
         EXPECT_EQ(face(), colour);
         EXPECT_TRUE(HasPixel(button->grab().toImage(), Qt::white)) << "a white caption";
 

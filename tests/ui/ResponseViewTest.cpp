@@ -84,6 +84,24 @@ protected:
         EXPECT_EQ(HeadersButton()->font().weight(), QFont::Normal);
     }
 
+    // The rows of the body area that show text: runs of pixel rows with a
+    // dark pixel in them.
+    int TextRows() const
+    {
+        QCoreApplication::processEvents();
+        const QImage shot = Body()->viewport()->grab().toImage();
+        int rows = 0;
+        bool inRow = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < shot.width() && !ink; ++x)
+                ink = shot.pixelColor(x, y).lightness() < 100;
+            rows += ink && !inRow ? 1 : 0;
+            inRow = ink;
+        }
+        return rows;
+    }
+
     ResponseView _view;
 };
 
@@ -349,3 +367,19 @@ TEST_F(ResponseViewTest, RebuildsHeaderRowsInOrderForEachResponse)
 }
 
 } // namespace
+
+TEST_F(ResponseViewTest, ANoticeWrapsAtTheBodysWidthAndABodyDoesNot)
+{
+    const QString notice = u"Network Error: The value of the header \"X-Trace\" holds a line break, a NUL or a "_s
+                           u"non-ASCII character, which cannot be sent. "_s.repeated(4);
+    _view.SetText(notice);
+    const int columns = (Body()->viewport()->width() - 2 * BodyTextView::Padding)
+        / Body()->fontMetrics().horizontalAdvance(u' ');
+    ASSERT_GT(notice.size(), 3 * columns);
+    EXPECT_GE(TextRows(), int(notice.size() / columns)) << "the notice runs past the right edge";
+    EXPECT_EQ(_view.BodyText(), notice);
+
+    _view.SetResponse(Response(200, notice));
+    EXPECT_EQ(TextRows(), 1) << "a body's lines are cut at the edge, not wrapped";
+}
+
