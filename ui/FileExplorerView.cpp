@@ -1,6 +1,6 @@
 #include "FileExplorerView.h"
 
-#include "Failure.h"
+#include "Fail.h"
 #include "FileContextMenu.h"
 #include "FileListModel.h"
 #include "FileListView.h"

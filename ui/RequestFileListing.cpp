@@ -1,6 +1,6 @@
 #include "RequestFileListing.h"
 
-#include "Failure.h"
+#include "Fail.h"
 
 #include <QDir>
 #include <QFile>
