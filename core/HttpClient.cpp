@@ -339,7 +339,9 @@ void HttpClient::BeginHop(Transfer& transfer)
     _curl->EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     _curl->EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     _curl->EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
-    _curl->EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    // A millisecond more: libcurl times on CLOCK_MONOTONIC_RAW, which can run a
+    // little ahead of our clock and end the time-out before our deadline.
+    _curl->EasySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count() + 1));
     // Compressed bodies are handed over as they arrive.
     _curl->EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // A proxy's answer to CONNECT is no response of the server's.
