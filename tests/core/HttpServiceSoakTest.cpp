@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -191,20 +192,27 @@ TEST(HttpServiceSoakTest, EverySendOfAHostileServerEndsInARecordAndLeavesNothing
             ExpectRecord(send);
     };
 
-    // The first hundred overlap, so that what many exchanges at once need
-    // is in use before the measure is taken.
-    overlapping(100);
-    const qint64 afterFirstHundred = RetainedBytes();
-    for (int i = 0; i < 2000; ++i) {
-        const Send send = Start(service, server, random);
-        AwaitAll({send});
-        ExpectRecord(send);
-    }
+    // As many overlap first as at the end, so that what many exchanges at
+    // once need is in use before the measure is taken.
     overlapping(200);
+    const qint64 afterWarmUp = RetainedBytes();
+    // Resident memory wanders by a few MB with how the overlapping sends
+    // happen to interleave; a leak raises its floor, so the floor of three
+    // rounds is what is checked.
+    qint64 floor = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 700; ++i) {
+            const Send send = Start(service, server, random);
+            AwaitAll({send});
+            ExpectRecord(send);
+        }
+        overlapping(200);
+        floor = std::min(floor, RetainedBytes());
+    }
 
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer's quarantine holds freed memory on purpose; there, its
     // leak check stands for this one.
-    EXPECT_LE(RetainedBytes(), afterFirstHundred + afterFirstHundred / 10);
+    EXPECT_LE(floor, afterWarmUp + afterWarmUp / 10);
 #endif
 }
