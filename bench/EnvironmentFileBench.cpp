@@ -5,7 +5,7 @@
 //   Load/SHAPE, QJsonDocument/SHAPE, for the shapes
 //   environments   pretty-printed environments of three variables
 //   one-variable   one environment of one variable a line
-//   numbers        one variable whose value is an array of 3.4 million numbers
+//   numbers        one variable whose value is an array of 2.9 million numbers
 // Run by bench/run.sh (warm) and bench/bodies.sh (a fresh process per
 // repetition: --benchmark_filter=NAME with BENCH_ITERATIONS=1).
 

@@ -53,8 +53,9 @@ TEST(RequestUrlTest, PlainUrlsAreTheOnesLibcurlIsSureToTake)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Url);
         EXPECT_EQ(RequestUrl::IsPlain(c.Url), c.Plain);
-        if (c.Plain)
+        if (c.Plain) {
             EXPECT_NO_THROW(RequestUrl::Parse(curl, c.Url));
+        }
     }
     const auto withPath = [](qsizetype length) { return QByteArray("http://h/").append(QByteArray(length, 'a')); };
     EXPECT_TRUE(RequestUrl::IsPlain(withPath(65'000)));
