@@ -65,7 +65,6 @@ public:
         std::int64_t SizeBytes = 0;
     };
 
-
     // Starts the client's thread, which loads libcurl and then calls ready,
     // on that thread, once libcurl is set up, unless the client is being
     // destroyed by then.

@@ -79,10 +79,10 @@ void Utf8StreamDecoder::Reserve(std::int64_t bytes)
 // its own, which realloc grows by moving its pages (mremap), never by copying
 // the text, as long as the mapping is one piece: advice to part of it would
 // split it, and realloc would then copy. So the advice covers the whole
-// mapping, from the page of the block's header to the end of the block. A block of whole huge pages is mapped on a
-// huge-page boundary, so that its huge pages also move whole instead of being
-// broken up; filling a text page by page is mostly page faults, which huge
-// pages cut 512-fold.
+// mapping, from the page of the block's header to the end of the block. A
+// block of whole huge pages is mapped on a huge-page boundary, so that its
+// huge pages also move whole instead of being broken up; filling a text page
+// by page is mostly page faults, which huge pages cut 512-fold.
 void Utf8StreamDecoder::Grow(qsizetype capacity)
 {
     if (capacity * qsizetype(sizeof(QChar)) < HugePage) {

@@ -2,6 +2,7 @@
 
 #include "TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -32,6 +33,13 @@ void PendingRelease::Write(const QString& packagesDirectory, const ReleaseEntry&
 void PendingRelease::Remove(const QString& packagesDirectory)
 {
     QFile::remove(packagesDirectory + u'/' + FileName);
+}
+
+void PendingRelease::RemoveUnfinishedDownloads(const QString& packagesDirectory)
+{
+    const QDir packages(packagesDirectory);
+    for (const QString& partial : packages.entryList({u"*.partial"_s}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(packages.filePath(partial));
 }
 
 } // namespace Quorvel::Update

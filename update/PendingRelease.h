@@ -19,6 +19,8 @@ public:
     // Replaces the note in one step; throws std::runtime_error.
     static void Write(const QString& packagesDirectory, const ReleaseEntry& entry);
     static void Remove(const QString& packagesDirectory);
+    // Removes the downloads (*.partial) that a run left unfinished.
+    static void RemoveUnfinishedDownloads(const QString& packagesDirectory);
 };
 
 } // namespace Quorvel::Update

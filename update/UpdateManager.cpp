@@ -66,13 +66,6 @@ void Download(const QString& url, const QString& target, const ReleaseEntry& ent
     }
 }
 
-// What a run that ended during its download left behind.
-void RemoveUnfinishedDownloads(const QString& packages)
-{
-    for (const QString& partial : QDir(packages).entryList({u"*.partial"_s}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(packages + u'/' + partial);
-}
-
 } // namespace
 
 SimpleWebSource UpdateManager::CreateSimpleSource(const QString& feedUrl)
@@ -115,7 +108,7 @@ QFuture<std::optional<UpdateInfo>> UpdateManager::CheckForUpdatesAsync()
         const SemanticVersion running = Installed().CurrentVersion;
         return RunInBackground<std::optional<UpdateInfo>>([url = QString(_source.FeedUrl + u"/releases.json"_s), running,
                                                            packages = Installed().PackagesDirectory, stop = _stop] {
-            RemoveUnfinishedDownloads(packages);
+            PendingRelease::RemoveUnfinishedDownloads(packages);
             // Only newer than the running version: never a downgrade.
             const std::optional<ReleaseEntry> newest =
                 ReleaseFeed::Newest(ReleaseFeed::Parse(FeedDownloader::Fetch(url, MaxFeedBytes, *stop)), running);

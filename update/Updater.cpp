@@ -6,8 +6,8 @@
 #include "PackageCheck.h"
 #include "PendingRelease.h"
 #include "ReleaseFeed.h"
-#include "UpdaterLog.h"
 #include "TextFile.h"
+#include "UpdaterLog.h"
 #include "VelopackLocator.h"
 
 #include <QDir>
@@ -163,8 +163,7 @@ void RemoveDownloads(const QString& packages, const ReleaseEntry& entry)
 {
     QFile::remove(packages + u'/' + entry.FileName);
     PendingRelease::Remove(packages);
-    for (const QString& partial : QDir(packages).entryList({u"*.partial"_s}, QDir::Files))
-        QFile::remove(packages + u'/' + partial);
+    PendingRelease::RemoveUnfinishedDownloads(packages);
 }
 
 int Apply(const Options& options)
